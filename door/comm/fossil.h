@@ -1,0 +1,15 @@
+#pragma once
+// The thin layer over the FOSSIL driver (platform/fossil_driver.h).
+
+#include <cstdint>
+
+void FossilActivate(uint8_t port);
+bool FossilPresent();
+uint8_t FossilReceive(uint8_t port);
+bool FossilCharWaiting(uint8_t port);
+bool CharWaiting();
+bool CarrierPresent();
+uint8_t LineStatus();
+bool RoomToSend();
+void SetFlowControl();
+void SendByte(uint8_t ch);

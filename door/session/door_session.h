@@ -1,0 +1,68 @@
+#pragma once
+// The door kit's record of the caller's session, its switches and the kit's state.
+
+#include <array>
+#include <cstdint>
+
+#include "util/limited_text.h"
+
+using DoorProcedure = void (*)();
+
+struct DoorSession {
+  // Caller and BBS, from the drop file.
+  LimitedText<255> BbsName{"BBS"};
+  LimitedText<35> SysopName{"Sysop"};
+  LimitedText<35> SysopFirst;
+  LimitedText<35> SysopLast;
+  LimitedText<35> UserName;
+  LimitedText<35> FirstName;
+  LimitedText<35> LastName;
+  LimitedText<255> Location;
+  LimitedText<35> BaudText;
+  uint8_t ComPort = 0;
+  bool LocalMode = true;
+  uint8_t AnsiGraphics = 0;
+  int16_t TimeLeft = 5;
+  int16_t Security = 0;
+  LimitedText<20> StartDate;
+  LimitedText<10> StartTime;
+
+  // Kit switches and detected values.
+  bool DebugLog = false;
+  bool OutBuff = false;
+  bool DesqView = false;
+  bool ShareLoaded = false;
+  bool Snoop = true;
+  bool StatusLine = false;
+  uint8_t StatusPage = 1;
+  DoorProcedure ExitHook = nullptr;  // set to a procedure that does nothing by start-up
+
+  // Input and time keeping.
+  uint8_t InactiveLimit = 5;
+  uint8_t InactiveLeft = 5;
+  bool Waiting = false;
+  uint16_t LastSlot = 0;
+  uint16_t LastMinute = 0;
+  bool ExtendedKey = false;
+
+  // Output colour cache.
+  uint8_t CurBack = 0;
+  uint8_t CurFore = 15;
+  uint8_t CurBlink = 0;
+
+  // FOSSIL.
+  bool FossilFound = false;
+  uint8_t FossilInitFn = 0;
+
+  // Status line pages 1 to 10 (index 0 unused).
+  std::array<LimitedText<78>, 11> StatusTop{};
+  std::array<LimitedText<78>, 11> StatusBottom{};
+
+  // The local screen: on POSIX the segment stands for the in-memory local screen.
+  uint16_t VideoBase = 0xB800;
+  uint16_t VideoSeg = 0xB800;
+  uint16_t VideoOfs = 0;
+  bool SnowCheck = false;
+};
+
+extern DoorSession Session;

@@ -1,0 +1,21 @@
+#pragma once
+// The DOS date and time: local time of the system clock, read through ordinary system calls so
+// that libfaketime can move it in tests.
+
+struct DosClock {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+DosClock ReadDosClock();
+
+// Milliseconds until the clock's next five-second slot begins (1 to 5000).
+int MsToNextSlot();
+
+// A pause that sleeps in the kernel; the caller's pending output leaves first.
+void PauseMs(int ms);

@@ -1,0 +1,109 @@
+#pragma once
+// DOS file services on POSIX: DOS names and paths, files of fixed-size records, text files,
+// directory entries and the runtime's I/O error numbers.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The DOS runtime's I/O error numbers; they become the exit code of a fatal file error.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosDiskRead = 100,
+  kDosDiskWrite = 101,
+};
+
+int DosErrorFromErrno(int err, bool writing);
+std::string_view DosErrorText(int dosError);
+
+// Ends the run: one line naming the file and the error on standard error, exit code dosError.
+[[noreturn]] void FatalFileError(std::string_view fileName, int dosError);
+
+// DOS path to host path: X: through DOOR_DRIVE_X, \ and / separate, a leading separator is host
+// absolute, anything else is relative to the current directory. Each component is looked up
+// without regard to case (an exact match first); a last component that does not exist keeps
+// the given spelling, so a created file gets the program's spelling. Returns kDosOk,
+// kDosPathNotFound (unmapped drive, missing directory) or kDosFileNotFound (last component
+// missing; hostPath is still the path to create).
+int ResolveDosPath(std::string_view dosPath, std::string& hostPath);
+
+// A file of fixed-size records, opened read/write (deny none). Closed when it goes out of scope.
+struct RecordFile {
+  int fd = -1;
+  std::string name;  // as the program spells it, for error reports
+  std::size_t recordSize = 0;
+
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  ~RecordFile();
+};
+
+// Opens an existing file read/write; a read-only file fails with kDosAccessDenied.
+int OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+// Creates the file empty (or truncates it) and opens it read/write.
+int CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+void CloseRecordFile(RecordFile& file);
+bool IsOpen(const RecordFile& file);
+
+// The operations below end the run with a fatal file error when they fail.
+int32_t RecordCount(RecordFile& file);  // whole records; a trailing part does not count
+void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out);  // short: error 100
+void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data);
+void TruncateRecords(RecordFile& file, int32_t records);  // the file ends after `records`
+
+// An exclusive open-file-description lock on the whole file, for one read-modify-write.
+class RecordFileLock {
+ public:
+  explicit RecordFileLock(RecordFile& file);
+  ~RecordFileLock();
+  RecordFileLock(const RecordFileLock&) = delete;
+  RecordFileLock& operator=(const RecordFileLock&) = delete;
+
+ private:
+  RecordFile& file_;
+};
+
+// Text files, read line by line through a 4096-byte buffer. AnyLineEnd: CR LF, CR and LF each
+// end a line. ScreenLineEnd: only CR ends a line and an LF right after it belongs to the end.
+// Ctrl-Z ends the file in both. Lines keep their first 255 characters; the rest is skipped.
+enum class LineRule { AnyLineEnd, ScreenLineEnd };
+
+struct TextFile {
+  int fd = -1;
+  std::string name;
+  LineRule rule = LineRule::AnyLineEnd;
+  std::vector<uint8_t> buffer;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool ended = false;  // physical end or Ctrl-Z reached
+
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+};
+
+int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule = LineRule::AnyLineEnd);
+// False at the end of the file (line then empty); a read error is fatal.
+bool ReadTextLine(TextFile& file, std::string& line);
+void CloseTextFile(TextFile& file);
+
+// Appends one line with CR LF, creating the file when missing; opened and closed per call.
+int AppendTextLine(std::string_view dosName, std::string_view line);
+
+// True when any directory entry matches (? and * allowed; directories and hidden files too).
+// Never fails: any error counts as no file. At most 79 characters of the name are used.
+bool FileExists(std::string_view dosPattern);
+
+int GetCurrentDir(std::string& hostDir);
+int ChangeDir(std::string_view dosDir);

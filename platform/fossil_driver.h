@@ -1,0 +1,36 @@
+#pragma once
+// What stands in for the FOSSIL driver: one call of interrupt 14h in registers, answered the
+// way a FOSSIL answers (1954h on activation, the status bits of function 03h). Back ends: the
+// POSIX caller's line (platform/posix_fossil.h) and a scripted driver in the tests.
+
+#include <cstdint>
+#include <memory>
+
+struct FossilRegs {
+  uint16_t ax = 0;  // AH = function, AL = argument
+  uint16_t bx = 0;
+  uint16_t dx = 0;  // port, or 00FFh for none
+};
+
+// Status word bits (function 03h, and function 01h after a transmit).
+constexpr uint16_t kFossilCharWaiting = 0x0100;  // AH bit 0
+constexpr uint16_t kFossilRoomToSend = 0x2000;   // AH bit 5
+constexpr uint16_t kFossilSendFailed = 0x8000;   // AH bit 7
+constexpr uint16_t kFossilCarrier = 0x0080;      // AL bit 7
+constexpr uint16_t kFossilSignature = 0x1954;
+
+class FossilDriver {
+ public:
+  virtual ~FossilDriver() = default;
+  virtual uint16_t Call(const FossilRegs& regs) = 0;
+  // For the waits: a descriptor that becomes readable when the caller sends (or -1), and
+  // whether decoded input is already held in the driver.
+  virtual int InputDescriptor() const { return -1; }
+  virtual bool InputBuffered() const { return false; }
+  // Every byte handed over has left (or the line is gone); bounded by the send time-out.
+  virtual void Drain() {}
+};
+
+// The driver the door kit talks to; the POSIX line unless a test installs another.
+void InstallFossilDriver(std::unique_ptr<FossilDriver> driver);
+FossilDriver& ActiveFossilDriver();

@@ -1,0 +1,10 @@
+#pragma once
+// Upper-casing, tolerant number reading and number text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+std::string UpperText(std::string_view text);
+int32_t ParseNumber(std::string_view text);
+std::string NumberText(int32_t n);

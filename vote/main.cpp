@@ -1,0 +1,5 @@
+#include "platform/halt.h"
+
+int main() {
+  return RunDoor([] {});
+}

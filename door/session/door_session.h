@@ -8,6 +8,9 @@
 
 using DoorProcedure = void (*)();
 
+// The exit hook a session starts with: it does nothing.
+void NoExitHook();
+
 struct DoorSession {
   // Caller and BBS, from the drop file.
   LimitedText<255> BbsName{"BBS"};
@@ -35,7 +38,7 @@ struct DoorSession {
   bool Snoop = true;
   bool StatusLine = false;
   uint8_t StatusPage = 1;
-  DoorProcedure ExitHook = nullptr;  // set to a procedure that does nothing by start-up
+  DoorProcedure ExitHook = NoExitHook;
 
   // Input and time keeping.
   uint8_t InactiveLimit = 5;

@@ -1,0 +1,47 @@
+#include "door/comm/exit_path.h"
+
+#include <array>
+#include <string>
+
+#include "door/session/door_session.h"
+#include "platform/halt.h"
+#include "platform/local_console.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kTerminationMessages = {
+    "Normal termination",
+    "Carrier lost",
+    "Time limit exceeded",
+    "User inactivity timeout",
+    "Dorinfo1.Def file not found",
+    "Exitinfo.Bbs file not found",
+    "Directory read/change error",
+    "CTS - Clear To Send Error/Time Out",
+    "RAXIT Semaphore forced Exit",
+    "Door.Sys file not found",
+};
+
+}  // namespace
+
+std::string_view TerminationMessage(uint8_t reason) {
+  return reason < kTerminationMessages.size() ? kTerminationMessages[reason]
+                                              : std::string_view();
+}
+
+void HaltWithReason(TerminationReason reason) { Halt(static_cast<int>(reason)); }
+
+// The FOSSIL port is left active on purpose: the BBS takes the line back.
+void DoorShutdown() {
+  if (Session.ExitHook != nullptr) Session.ExitHook();
+}
+
+void ReportTermination(uint8_t reason) {
+  std::string_view message = TerminationMessage(reason);
+  if (message.empty()) return;
+  // The sysop's screen only: the caller never sees why the door ended.
+  LocalWrite(std::string(message) + "\r\n");
+  if (reason == static_cast<uint8_t>(TerminationReason::CarrierLost)) OnCarrierLost();
+}
+
+void OnCarrierLost() {}

@@ -1,0 +1,5 @@
+#include "door/session/door_session.h"
+
+void NoExitHook() {}
+
+DoorSession Session;

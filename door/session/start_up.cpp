@@ -1,0 +1,92 @@
+#include "door/session/start_up.h"
+
+#include <string>
+
+#include "door/comm/exit_path.h"
+#include "door/comm/output.h"
+#include "door/screen/status_line.h"
+#include "door/session/debug_log.h"
+#include "door/session/door_session.h"
+#include "door/session/dorinfo.h"
+#include "door/session/environment.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "platform/local_console.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr std::string_view kDorinfoName = "dorinfo1.def";
+constexpr std::size_t kStartLineBlanks = 48;
+constexpr int kShareRetryDelay = 10;
+constexpr int kShareRetries = 8;
+
+}  // namespace
+
+void InitDoor() {
+  // Record files are always opened read/write, deny none, by the platform's file layer.
+  // Standard output already is the local console's stream; there is nothing to re-open.
+  DetectVideo();
+  DetectDesqView();
+  ReadEnvOptions();
+  SetDoorDefaults();
+  LocalClrScr();
+  NewLine();
+  LocalLine(0, 15, 0, std::string(kStartLineBlanks, ' '));
+}
+
+void SetDoorDefaults() {
+  for (auto& text : Session.StatusTop) text.clear();
+  for (auto& text : Session.StatusBottom) text.clear();
+  Session.StatusPage = 1;
+  // The local console always writes through its own layer; there is no direct video to switch off.
+
+  Session.TimeLeft = 5;
+  Session.LastSlot = 0;
+  Session.LastMinute = 0;
+  Session.AnsiGraphics = 0;
+  Session.LocalMode = true;
+  Session.StatusLine = false;
+
+  Session.CurBack = 0;
+  Session.CurFore = 15;
+  Session.CurBlink = 0;
+  Session.FossilFound = false;
+  Session.ComPort = 0;
+  Session.InactiveLimit = 5;
+  Session.InactiveLeft = 5;
+  Session.Snoop = true;
+
+  Session.StartDate = std::string_view(DateText());
+  Session.StartTime = std::string_view(TimeText());
+
+  Session.ExtendedKey = false;
+
+  Session.ExitHook = NoExitHook;
+  SetExitProcedure(DoorShutdown);
+
+  // A POSIX system counts as a DOS newer than version 2, where SHARE can be asked for.
+  Session.ShareLoaded = ShareInstalled();
+  SetShareRetry(kShareRetryDelay, kShareRetries);
+
+  Session.DebugLog = UpperText(EnvironmentText("KS_DEBUG")) == "ON";
+  if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KS_DEBUG.LOG");
+}
+
+void GetDorinfo() {
+  const std::string name(kDorinfoName);
+  WriteDebug("Searching For " + name);
+  if (!FileExists(name)) {
+    WriteDebug("Could not find " + name);
+    HaltWithReason(TerminationReason::DorinfoMissing);
+  }
+  TextFile file;
+  int error = OpenTextFile(file, name);
+  if (error != kDosOk) FatalFileError(name, error);
+  WriteDebug("Reading Dorinfo");
+  SetDorinfoFields(ReadDorinfo(file));
+  WriteDebug("Assigning Online Message Name for RA 1.xx");
+  WriteDebug("Message name = ");
+  WriteDebug("GetDorinfo completed successfully!");
+  BuildStatusPages();
+}

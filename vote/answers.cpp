@@ -1,0 +1,3 @@
+#include "vote/answers.h"
+
+void ShowAnswers(std::string_view) {}

@@ -1,0 +1,7 @@
+#pragma once
+// A new user's answers to the BBS questionnaire, from NEWUSER.ASW in the answer directory.
+
+#include <string_view>
+
+// Shows every block of NEWUSER.ASW that begins "User: " + name.
+void ShowAnswers(std::string_view name);

@@ -1,0 +1,75 @@
+#pragma once
+// TSTRING.TXT's 21 prompt lines, their embedded codes, and the small output operations through
+// which the voting door shows its texts.
+//
+// A code is Ctrl-K and the two characters after it. Every code table (prompt lines, the list
+// and comment templates, NUV3.ANS) goes through one single-pass replacer: it walks the text once,
+// left to right, and never searches an inserted replacement again, so a name or comment that
+// holds Ctrl-K can neither expand a second time nor loop. Colour codes (a bar and two
+// characters) are translated afterwards, over the whole text, so a bar inside a name or comment
+// is consumed as the colour pass always did.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "util/limited_text.h"
+
+constexpr int kPromptLineCount = 21;
+constexpr char kCodeMark = 0x0B;  // Ctrl-K
+constexpr char kColourMark = '|';
+
+struct PromptStrings {
+  std::array<LimitedText<255>, kPromptLineCount + 1> Lines{};  // 1-based; [0] unused
+};
+
+extern PromptStrings Prompts;
+
+// Reads TSTRING.TXT: exactly 21 lines (missing ones empty, longer ones cut to 255, later ones
+// ignored). False when the file cannot be opened.
+bool LoadPromptStrings();
+
+// Line n (1 to 21) as stored.
+const std::string& PromptLine(int n);
+
+// Set by ExpandMacros: the CR and PS codes of the text last expanded.
+extern uint16_t CrCount;
+extern uint16_t PsCount;
+
+// The text for one code (the up to two characters after the mark); empty removes the code.
+using CodeReplacer = std::function<std::string(std::string_view code)>;
+
+// Single pass over `text`: every `mark` and the up to two characters after it are replaced by
+// replace(code); the result keeps its first 255 characters (what passes 255 is dropped, later
+// codes with it).
+std::string ReplaceCodes(std::string_view text, char mark, const CodeReplacer& replace);
+
+// The prompt-line codes (NH NY NN NM NA NC NU; CR and PS counted), then PipeColours.
+std::string ExpandMacros(std::string_view text);
+// Bar codes 1 to 15 become their ANSI colour; other numbers repeat the last valid colour.
+void PipeColours(std::string& text);
+
+// Line 14 for list position `position`: NL, NI, then PipeColours.
+std::string ExpandListLine(std::string_view templ, int position, std::string_view name);
+// Line 18 for one comment: CH the author, CS the comment, then PipeColours.
+std::string ExpandCommentLine(std::string_view templ, std::string_view author,
+                              std::string_view comment);
+// One line of NUV3.ANS: NH NY NN NM NA NC of CurrentRecord; no colour codes.
+std::string ExpandCardLine(std::string_view line);
+
+void SayLine(std::string_view text);  // SendLine in grey on black
+void SayText(std::string_view text);  // SendText in grey on black
+// The line ends and pauses that the last expanded text's CR and PS codes asked for.
+void FinishLine();
+// Shows line 2, waits for one key, erases as many characters as line 2 stores.
+void PressAnyKey();
+bool AskYes(std::string_view expandedPrompt);  // AskYesNo in grey: true for Y
+std::string ReadChoice();                      // GetLine, no echo, as typed, at most 5
+
+// The usual ways a prompt line is shown: expanded, sent, then FinishLine.
+void ShowPromptLine(int n);  // with SayLine
+void ShowPromptText(int n);  // with SayText
+// Expanded prompt line n through AskYes.
+bool AskPrompt(int n);

@@ -1,0 +1,70 @@
+#pragma once
+// The vote queue TNUV.DAT: one 6708-byte record per queued new user, in the order they were
+// queued. One file handle serves the whole run; every read and write goes through
+// CurrentRecord.
+//
+// Several nodes may use the file at once. Every change (add, remove, vote) re-reads what it
+// changes and writes it back under one exclusive lock on the whole file, and no lock is held
+// while the caller is asked anything:
+// - FindOrAddQueueEntry searches and appends under one lock, so a user is never queued twice.
+// - RecordVote finds its entry again by UserNumber (a record number read before the caller's
+//   dialogue may be stale), refuses a vote the fresh copy cannot take (entry gone, caller
+//   already among its voters, 50 voters full), applies vote and comment to the fresh copy,
+//   decides the thresholds on the fresh counts, changes the BBS user files and removes the
+//   entry, all before the lock is released. When both thresholds are met at once the user is
+//   deleted only (a deleted user is not validated) and the entry removed once.
+// - A comment beyond the 20th is dropped (the vote still counts) and reported as such.
+
+#include <cstdint>
+#include <string>
+
+#include "vote/vote_record.h"
+
+// (Re)opens TNUV.DAT read/write; false when it cannot be opened (a read-only file included).
+bool OpenQueueFile();
+void CloseQueueFile();
+bool QueueFileOpen();
+
+// The whole records of the open queue file (it is opened first when needed; failure is fatal).
+int32_t QueueRecordCount();
+// Reads record `record` into CurrentRecord; a missing record is a fatal file error.
+void ReadQueueRecord(int32_t record);
+
+// Afterwards CurrentRecord is the caller's entry (CallerNumber); NewlyQueued says whether this
+// run just added it. A missing TNUV.DAT is created.
+void FindOrAddQueueEntry();
+// Appends a fresh entry for the caller (UserName of the session) and sets NewlyQueued.
+void AddQueueEntry();
+// Deletes record `record`; the records after it move down. Out of range: nothing happens.
+void RemoveQueueEntry(int16_t record);
+// Deletes the entry of `userNumber` wherever it now stands; false when there is none.
+bool RemoveQueueUser(int16_t userNumber);
+
+struct VoteCast {
+  int16_t UserNumber = 0;  // the entry voted on, by its key
+  int16_t Voter = 0;       // the caller's record number (CallerNumber)
+  char Key = 'A';          // 'Y', 'N' or 'A'
+  bool WithComment = false;
+  std::string Comment;  // cut to 60 characters
+  std::string Author;   // cut to 255 characters
+};
+
+enum class VoteOutcome {
+  Recorded,      // the vote is on disk
+  EntryGone,     // the entry has left the queue meanwhile; nothing recorded
+  AlreadyVoted,  // the caller is already among its voters; nothing recorded
+  VotersFull,    // 50 voters stored; nothing recorded
+};
+
+struct VoteResult {
+  VoteOutcome Outcome = VoteOutcome::EntryGone;
+  int16_t YesVotes = 0;  // the fresh counts after the vote
+  int16_t NoVotes = 0;
+  bool Deleted = false;         // no votes reached NoVotesNeeded: user deleted, entry removed
+  bool Validated = false;       // yes votes reached YesVotesNeeded: user validated, entry removed
+  bool CommentDropped = false;  // a comment was given but 20 are stored already
+};
+
+// Records one vote under one lock, as described above. Afterwards CurrentRecord holds the
+// entry as written (also when it was then removed), so prompt codes show the fresh counts.
+VoteResult RecordVote(const VoteCast& cast);

@@ -18,6 +18,7 @@ enum DosError : int {
   kDosAccessDenied = 5,
   kDosDiskRead = 100,
   kDosDiskWrite = 101,
+  kDosFileNotOpen = 103,
 };
 
 int DosErrorFromErrno(int err, bool writing);
@@ -33,6 +34,10 @@ std::string_view DosErrorText(int dosError);
 // kDosPathNotFound (unmapped drive, missing directory) or kDosFileNotFound (last component
 // missing; hostPath is still the path to create).
 int ResolveDosPath(std::string_view dosPath, std::string& hostPath);
+
+// A regular file that nobody may write: the DOS read-only attribute, which holds for the
+// superuser too, so opening it for writing is denied.
+bool IsReadOnlyFile(const std::string& hostPath);
 
 // A file of fixed-size records, opened read/write (deny none). Closed when it goes out of scope.
 struct RecordFile {

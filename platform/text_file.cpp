@@ -1,10 +1,130 @@
-#include "platform/dos_file.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-TextFile::~TextFile() {}
-int OpenTextFile(TextFile&, std::string_view, LineRule) { return kDosFileNotFound; }
-bool ReadTextLine(TextFile&, std::string& line) {
-  line.clear();
-  return false;
+#include "platform/dos_file.h"
+#include "util/limited_text.h"
+
+namespace {
+
+constexpr std::size_t kTextBufferSize = 4096;
+constexpr mode_t kNewFileMode = 0644;
+constexpr uint8_t kCarriageReturn = '\r';
+constexpr uint8_t kLineFeed = '\n';
+constexpr uint8_t kEndOfFileMark = 26;  // Ctrl-Z
+
+// True when a byte is waiting at file.pos (refilling the buffer as needed); false at the end.
+bool TextByteWaiting(TextFile& file) {
+  if (file.ended) return false;
+  if (file.pos < file.len) return true;
+  ssize_t got;
+  do {
+    got = read(file.fd, file.buffer.data(), file.buffer.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FatalFileError(file.name, kDosDiskRead);
+  file.pos = 0;
+  file.len = static_cast<std::size_t>(got);
+  if (got == 0) file.ended = true;
+  return got > 0;
 }
-void CloseTextFile(TextFile&) {}
-int AppendTextLine(std::string_view, std::string_view) { return kDosOk; }
+
+// Takes the next byte; Ctrl-Z ends the file for good.
+bool TakeTextByte(TextFile& file, uint8_t& byte) {
+  if (!TextByteWaiting(file)) return false;
+  if (file.buffer[file.pos] == kEndOfFileMark) {
+    file.ended = true;
+    return false;
+  }
+  byte = file.buffer[file.pos++];
+  return true;
+}
+
+bool EndsLine(const TextFile& file, uint8_t byte) {
+  return byte == kCarriageReturn || (byte == kLineFeed && file.rule == LineRule::AnyLineEnd);
+}
+
+}  // namespace
+
+TextFile::~TextFile() { CloseTextFile(*this); }
+
+int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule) {
+  CloseTextFile(file);
+  std::string hostPath;
+  int resolved = ResolveDosPath(dosName, hostPath);
+  if (resolved != kDosOk) return resolved;
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  file.fd = fd;
+  file.name = std::string(dosName);
+  file.rule = rule;
+  file.buffer.assign(kTextBufferSize, 0);
+  file.pos = 0;
+  file.len = 0;
+  file.ended = false;
+  return kDosOk;
+}
+
+bool ReadTextLine(TextFile& file, std::string& line) {
+  line.clear();
+  if (file.fd < 0) FatalFileError(file.name, kDosFileNotOpen);
+  bool anyByte = false;
+  uint8_t byte = 0;
+  while (TakeTextByte(file, byte)) {
+    anyByte = true;
+    if (EndsLine(file, byte)) {
+      if (byte == kCarriageReturn && TextByteWaiting(file) && file.buffer[file.pos] == kLineFeed) {
+        ++file.pos;
+      }
+      return true;
+    }
+    if (line.size() < kMaxTextLength) line += static_cast<char>(byte);
+  }
+  // A last line without a line end is still a line.
+  return anyByte;
+}
+
+void CloseTextFile(TextFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  file.buffer.clear();
+  file.pos = 0;
+  file.len = 0;
+  file.ended = false;
+}
+
+int AppendTextLine(std::string_view dosName, std::string_view line) {
+  std::string hostPath;
+  int resolved = ResolveDosPath(dosName, hostPath);
+  if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
+  if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  std::string bytes(line);
+  bytes += "\r\n";
+  std::string_view rest = bytes;
+  int result = kDosOk;
+  while (!rest.empty()) {
+    ssize_t put = write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      result = put < 0 ? DosErrorFromErrno(errno, true) : kDosDiskWrite;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(put));
+  }
+  // A failing close can be the first report of a lost write (NFS, quotas).
+  if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);
+  return result;
+}

@@ -29,6 +29,9 @@ class LimitedText {
     text_ = CutText(text, Max);
     return *this;
   }
+  // Exact matches for the usual text types, so that they do not also convert to LimitedText.
+  LimitedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  LimitedText& operator=(const char* text) { return *this = std::string_view(text); }
   LimitedText& operator+=(std::string_view more) {
     text_ += CutText(more, Max - text_.size());
     return *this;

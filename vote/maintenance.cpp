@@ -1,0 +1,43 @@
+#include "vote/maintenance.h"
+
+#include <string>
+#include <vector>
+
+#include "door/comm/output.h"
+#include "platform/halt.h"
+#include "util/text_helpers.h"
+#include "vote/prompts.h"
+#include "vote/queue_snapshot.h"
+#include "vote/vote_queue.h"
+
+namespace {
+constexpr std::string_view kClearScreen = "\x1b[2J";
+}  // namespace
+
+void QueueMaintenance() {
+  for (;;) {
+    SayLine(kClearScreen);
+    // The user numbers of this listing: the entry the sysop picks is removed by its key,
+    // wherever another node may have moved it meanwhile.
+    std::vector<int16_t> listed;
+    for (const VoteRecord& record : ReadQueueSnapshot()) {
+      listed.push_back(record.UserNumber);
+      SayLine("[" + NumberText(static_cast<int32_t>(listed.size())) + "] " +
+              record.NewUserName.str());
+    }
+    const auto count = static_cast<int32_t>(listed.size());
+    NewLine();
+    SayText("Remove Which user from Data File [1-" + NumberText(count) + "]:");
+    const std::string answer = ReadChoice();
+    if (answer == "Q") return;
+
+    const int32_t k = ParseNumber(answer);
+    if (k >= 1 && k <= count) {
+      NewLine();
+      SayText("Removeing User...");
+      RemoveQueueUser(listed[k - 1]);
+      SayText("...Done");
+    }
+    if (QueueRecordCount() == 0) Halt(0);
+  }
+}

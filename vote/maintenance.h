@@ -1,0 +1,5 @@
+#pragma once
+// The sysop's removal of vote-queue entries by hand.
+
+// Returns when the sysop answers Q; ends the run when the queue becomes empty.
+void QueueMaintenance();

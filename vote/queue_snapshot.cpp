@@ -1,0 +1,32 @@
+#include "vote/queue_snapshot.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/dos_file.h"
+#include "vote/run_state.h"
+
+namespace {
+constexpr std::string_view kQueueFileName = "TNUV.DAT";
+}  // namespace
+
+std::vector<VoteRecord> ReadQueueSnapshot() {
+  RecordFile file;
+  const int error = OpenRecordFile(file, kQueueFileName, kVoteRecordSize);
+  if (error != kDosOk) FatalFileError(kQueueFileName, error);
+
+  std::vector<VoteRecord> records;
+  {
+    RecordFileLock lock(file);
+    const int32_t count = RecordCount(file);
+    records.reserve(static_cast<std::size_t>(count));
+    std::array<uint8_t, kVoteRecordSize> bytes{};
+    for (int32_t i = 0; i < count; ++i) {
+      ReadRecord(file, i, bytes);
+      records.push_back(DecodeVoteRecord(bytes));
+    }
+  }
+  CloseRecordFile(file);
+  if (!records.empty()) CurrentRecord = records.back();
+  return records;
+}

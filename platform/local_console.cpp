@@ -1,0 +1,247 @@
+// The one local console of the process: its cells, how they reach the sysop (full-screen view,
+// transcript on standard output, or nothing) and the sysop's keyboard.
+#include "platform/local_console.h"
+
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/halt.h"
+#include "platform/local_keyboard.h"
+#include "platform/screen_renderer.h"
+
+namespace {
+
+// The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed.
+constexpr std::size_t kTranscriptBlock = 64 * 1024;
+// While text streams in without a wait, the full-screen view still follows at this pace.
+constexpr long kRefreshIntervalNs = 40'000'000;
+
+struct LocalConsole {
+  LocalScreen screen;
+  LocalConsoleMode mode = LocalConsoleMode::Undecided;
+  bool testMode = false;
+  std::string transcript;      // bytes not yet written to standard output
+  std::string testTranscript;  // in tests, everything the transcript would have shown
+  bool transcriptBroken = false;
+  ScreenRenderer renderer;
+  LocalKeyboard keyboard;
+  bool termiosChanged = false;
+  termios savedTermios{};
+  timespec lastRefresh{};
+  int cleanupHandle = 0;
+};
+
+LocalConsole& Console() {
+  static LocalConsole console;
+  return console;
+}
+
+void BlankScreen(LocalScreen& s) { s.cells.fill(ScreenCell{' ', s.attr}); }
+
+void EnsureCleanupRegistered(LocalConsole& c) {
+  if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup(CloseLocalConsole);
+}
+
+void WriteAllToStdout(LocalConsole& c, std::string_view bytes) {
+  while (!bytes.empty() && !c.transcriptBroken) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // Nobody reads the transcript any more; the session goes on without it.
+      c.transcriptBroken = true;
+    }
+  }
+}
+
+void FlushTranscript(LocalConsole& c) {
+  if (c.transcript.empty()) return;
+  WriteAllToStdout(c, c.transcript);
+  c.transcript.clear();
+}
+
+bool KeepsTranscript(const LocalConsole& c) {
+  return c.mode == LocalConsoleMode::Undecided || c.mode == LocalConsoleMode::Transcript;
+}
+
+// A terminal on standard input gives its keys one by one, unechoed.
+void MakeStdinKeysRaw(LocalConsole& c) {
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &c.savedTermios) != 0) return;
+  termios raw = c.savedTermios;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) c.termiosChanged = true;
+}
+
+void RestoreStdinKeys(LocalConsole& c) {
+  if (!c.termiosChanged) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &c.savedTermios);
+  c.termiosChanged = false;
+}
+
+void AttachTerminalKeys(LocalConsole& c) {
+  KeyboardAttach(c.keyboard, STDIN_FILENO);
+  std::vector<std::string> functionKeys = RendererFunctionKeys();
+  for (std::size_t i = 0; i < functionKeys.size(); ++i) {
+    KeyboardAddSequence(c.keyboard, functionKeys[i], static_cast<uint8_t>(kScanF1 + i));
+  }
+}
+
+void StartFullScreen(LocalConsole& c) {
+  c.mode = LocalConsoleMode::FullScreen;
+  c.transcript.clear();  // the cells already hold what it would have shown
+  AttachTerminalKeys(c);
+  RendererShow(c.renderer, c.screen);
+}
+
+void StartTranscript(LocalConsole& c) {
+  c.mode = LocalConsoleMode::Transcript;
+  KeyboardAttach(c.keyboard, STDIN_FILENO);
+  MakeStdinKeysRaw(c);
+  FlushTranscript(c);
+}
+
+bool RefreshDue(LocalConsole& c) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long elapsed = (now.tv_sec - c.lastRefresh.tv_sec) * 1'000'000'000L +
+                 (now.tv_nsec - c.lastRefresh.tv_nsec);
+  if (elapsed < kRefreshIntervalNs && elapsed >= 0) return false;
+  c.lastRefresh = now;
+  return true;
+}
+
+// Keys are asked for before the caller's line was named: this is then a local session.
+LocalKeyboard& Keyboard() {
+  LocalConsole& c = Console();
+  if (c.mode == LocalConsoleMode::Undecided && !c.testMode) DecideLocalConsole(false);
+  return c.keyboard;
+}
+
+}  // namespace
+
+LocalScreen& TheLocalScreen() { return Console().screen; }
+
+void DecideLocalConsole(bool callerOnStdio) {
+  LocalConsole& c = Console();
+  if (c.mode != LocalConsoleMode::Undecided) return;
+  EnsureCleanupRegistered(c);
+  if (callerOnStdio) {
+    c.mode = LocalConsoleMode::Off;
+    c.transcript.clear();
+    KeyboardAttach(c.keyboard, -1);
+    return;
+  }
+  if (c.testMode) {
+    c.mode = LocalConsoleMode::Transcript;
+    return;
+  }
+  if (isatty(STDOUT_FILENO) != 0 && RendererOpen(c.renderer)) {
+    StartFullScreen(c);
+  } else {
+    StartTranscript(c);
+  }
+}
+
+LocalConsoleMode CurrentLocalConsoleMode() { return Console().mode; }
+
+void LocalWrite(std::string_view bytes) {
+  LocalConsole& c = Console();
+  EnsureCleanupRegistered(c);
+  ConsoleWrite(c.screen, bytes);
+  if (KeepsTranscript(c)) {
+    if (c.testMode) {
+      c.testTranscript.append(bytes);
+    } else {
+      c.transcript.append(bytes);
+      if (c.mode == LocalConsoleMode::Transcript && c.transcript.size() >= kTranscriptBlock) {
+        FlushTranscript(c);
+      }
+    }
+  } else if (c.mode == LocalConsoleMode::FullScreen && RefreshDue(c)) {
+    RendererShow(c.renderer, c.screen);
+  }
+}
+
+void LocalGotoXY(int col, int row) {
+  LocalScreen& s = Console().screen;
+  s.cursorCol = std::clamp(col, 1, kScreenCols);
+  s.cursorRow = std::clamp(row, 1, kScreenRows);
+}
+
+int LocalWhereX() { return Console().screen.cursorCol; }
+int LocalWhereY() { return Console().screen.cursorRow; }
+
+void LocalClrEol() {
+  LocalScreen& s = Console().screen;
+  for (int col = s.cursorCol; col <= kScreenCols; ++col) {
+    CellAt(s, col, s.cursorRow) = ScreenCell{' ', s.attr};
+  }
+}
+
+void LocalClrScr() {
+  LocalScreen& s = Console().screen;
+  BlankScreen(s);
+  s.cursorCol = 1;
+  s.cursorRow = 1;
+}
+
+void LocalSetTextAttr(uint8_t attr) { Console().screen.attr = attr; }
+
+void RefreshLocalConsole() {
+  LocalConsole& c = Console();
+  if (c.testMode) return;
+  if (c.mode == LocalConsoleMode::Transcript) FlushTranscript(c);
+  if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen);
+}
+
+bool LocalKeyPressed() { return KeyboardKeyReady(Keyboard()); }
+
+uint8_t LocalReadKey() { return KeyboardReadKey(Keyboard()); }
+
+int LocalKeyDescriptor() { return KeyboardDescriptor(Keyboard()); }
+
+bool LocalKeyBuffered() {
+  const LocalKeyboard& kb = Keyboard();
+  return !kb.keys.empty() || !kb.pending.empty();
+}
+
+void CloseLocalConsole() {
+  LocalConsole& c = Console();
+  if (c.testMode) return;
+  switch (c.mode) {
+    case LocalConsoleMode::FullScreen:
+      RendererClose(c.renderer, c.screen);
+      break;
+    case LocalConsoleMode::Undecided:
+      // Never decided: what was written is shown as it is, so no message is lost.
+      c.mode = LocalConsoleMode::Transcript;
+      FlushTranscript(c);
+      break;
+    case LocalConsoleMode::Transcript:
+      FlushTranscript(c);
+      break;
+    case LocalConsoleMode::Off:
+      break;
+  }
+  RestoreStdinKeys(c);
+}
+
+void ResetLocalConsoleForTest(std::string_view localKeys) {
+  LocalConsole& c = Console();
+  if (c.cleanupHandle != 0) ReleasePlatformCleanup(c.cleanupHandle);
+  c = LocalConsole{};
+  c.testMode = true;
+  BlankScreen(c.screen);
+  KeyboardScript(c.keyboard, localKeys);
+}
+
+const std::string& LocalTranscriptForTest() { return Console().testTranscript; }

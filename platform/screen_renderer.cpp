@@ -1,0 +1,162 @@
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "platform/screen_renderer.h"
+
+#include <ncurses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/cp437_glyphs.h"
+
+namespace {
+
+constexpr int kPcColours = 8;
+constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kBrightBit = 0x08;
+// The PC colour numbers in the order of the curses colour numbers.
+constexpr short kCursesColourOfPc[kPcColours] = {COLOR_BLACK, COLOR_BLUE,  COLOR_GREEN,
+                                                 COLOR_CYAN,  COLOR_RED,   COLOR_MAGENTA,
+                                                 COLOR_YELLOW, COLOR_WHITE};
+
+SCREEN* cursesScreen = nullptr;
+bool brightColours = false;  // the terminal has 16 colours: bright foregrounds are colours
+
+short PairOf(int fore, int back) { return static_cast<short>(1 + back * kPcColours + fore); }
+
+void InitColourPairs() {
+  if (!has_colors()) return;
+  start_color();
+  brightColours = COLORS >= 16;
+  for (int back = 0; back < kPcColours; ++back) {
+    for (int fore = 0; fore < kPcColours; ++fore) {
+      init_pair(PairOf(fore, back), kCursesColourOfPc[fore], kCursesColourOfPc[back]);
+    }
+  }
+  if (brightColours && COLOR_PAIRS > 1 + 2 * kPcColours * kPcColours) {
+    for (int back = 0; back < kPcColours; ++back) {
+      for (int fore = 0; fore < kPcColours; ++fore) {
+        init_pair(static_cast<short>(PairOf(fore, back) + kPcColours * kPcColours),
+                  static_cast<short>(kCursesColourOfPc[fore] + 8), kCursesColourOfPc[back]);
+      }
+    }
+  } else {
+    brightColours = false;
+  }
+}
+
+void DrawCell(const CellUpdate& u) {
+  int fore = u.cell.attr & 0x07;
+  int back = (u.cell.attr >> 4) & 0x07;
+  bool bright = (u.cell.attr & kBrightBit) != 0;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (has_colors()) {
+    pair = PairOf(fore, back);
+    if (bright && brightColours) {
+      pair = static_cast<short>(pair + kPcColours * kPcColours);
+    } else if (bright) {
+      attrs |= A_BOLD;
+    }
+  } else {
+    // Monochrome: what is not grey on black shows reversed.
+    if (back != 0) attrs |= A_REVERSE;
+    if (bright) attrs |= A_BOLD;
+  }
+  if ((u.cell.attr & kBlinkBit) != 0) attrs |= A_BLINK;
+  wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(u.cell.ch)), L'\0'};
+  cchar_t cc;
+  setcchar(&cc, glyph, attrs, pair, nullptr);
+  mvadd_wch(u.row - 1, u.col - 1, &cc);
+}
+
+}  // namespace
+
+std::vector<CellUpdate> FrameDiff(const ScreenFrame& shown, const ScreenFrame& next) {
+  std::vector<CellUpdate> updates;
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    if (shown[i] != next[i]) updates.push_back({i % kScreenCols + 1, i / kScreenCols + 1, next[i]});
+  }
+  return updates;
+}
+
+std::string ScreenTextLines(const LocalScreen& screen) {
+  std::vector<std::string> rows;
+  int lastWithText = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int end = kScreenCols;
+    while (end > 0 && (CellAt(screen, end, row).ch == ' ' || CellAt(screen, end, row).ch == 0)) --end;
+    std::string line;
+    for (int col = 1; col <= end; ++col) line += Cp437GlyphUtf8(CellAt(screen, col, row).ch);
+    if (end > 0) lastWithText = row;
+    rows.push_back(std::move(line));
+  }
+  std::string text;
+  for (int row = 0; row < lastWithText; ++row) text += rows[row] + "\n";
+  return text;
+}
+
+bool RendererOpen(ScreenRenderer& renderer) {
+  std::setlocale(LC_CTYPE, "");
+  cursesScreen = newterm(nullptr, stdout, stdin);
+  if (cursesScreen == nullptr) return false;
+  set_term(cursesScreen);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // the terminal then sends the key sequences its terminfo names
+  InitColourPairs();
+  // Start from a blank frame drawn in grey on black, so every cell that differs gets drawn.
+  renderer.shown.fill(ScreenCell{' ', 0x07});
+  bkgdset(COLOR_PAIR(has_colors() ? PairOf(7, 0) : 0) | ' ');
+  erase();
+  renderer.open = true;
+  renderer.shownCursorCol = 0;
+  renderer.shownCursorRow = 0;
+  return true;
+}
+
+void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen) {
+  if (!renderer.open) return;
+  std::vector<CellUpdate> updates = FrameDiff(renderer.shown, screen.cells);
+  if (updates.empty() && renderer.shownCursorCol == screen.cursorCol &&
+      renderer.shownCursorRow == screen.cursorRow) {
+    return;
+  }
+  for (const CellUpdate& u : updates) DrawCell(u);
+  renderer.shown = screen.cells;
+  move(screen.cursorRow - 1, screen.cursorCol - 1);
+  renderer.shownCursorCol = screen.cursorCol;
+  renderer.shownCursorRow = screen.cursorRow;
+  refresh();
+}
+
+std::vector<std::string> RendererFunctionKeys() {
+  std::vector<std::string> keys;
+  if (cursesScreen == nullptr) return keys;
+  for (int n = 1; n <= 10; ++n) {
+    char* seq = keybound(KEY_F(n), 0);
+    keys.emplace_back(seq != nullptr ? seq : "");
+    free(seq);
+  }
+  return keys;
+}
+
+void RendererClose(ScreenRenderer& renderer, const LocalScreen& screen) {
+  if (!renderer.open) return;
+  endwin();
+  delscreen(cursesScreen);
+  cursesScreen = nullptr;
+  renderer.open = false;
+  std::string text = ScreenTextLines(screen);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}

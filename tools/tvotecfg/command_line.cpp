@@ -1,0 +1,31 @@
+#include "tools/tvotecfg/command_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+int UsageError(std::string_view command, std::string_view message) {
+  std::cerr << "tvotecfg " << command << ": " << message << "\n"
+            << "Try 'tvotecfg " << command << " --help'.\n";
+  return kExitUsage;
+}
+
+int Failure(std::string_view command, std::string_view message) {
+  std::cerr << "tvotecfg " << command << ": " << message << "\n";
+  return kExitFailure;
+}
+
+bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
+
+bool AsksForHelp(Words args) { return std::ranges::any_of(args, IsHelpWord); }
+
+bool EnterDirectory(std::string_view command, const std::string& dir) {
+  if (chdir(dir.c_str()) == 0) return true;
+  Failure(command, "cannot enter " + dir + ": " + ErrnoText());
+  return false;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers shared by the subcommands: exit codes, messages and option words.
+
+#include <string>
+#include <string_view>
+
+#include "tools/tvotecfg/commands.h"
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// "tvotecfg COMMAND: message" and a hint to --help on standard error; returns kExitUsage.
+int UsageError(std::string_view command, std::string_view message);
+// "tvotecfg COMMAND: message" on standard error; returns kExitFailure.
+int Failure(std::string_view command, std::string_view message);
+
+bool IsHelpWord(std::string_view word);
+bool AsksForHelp(Words args);
+
+// Makes DIR the current directory, where the door's own files live; false (and a message)
+// when it cannot.
+bool EnterDirectory(std::string_view command, const std::string& dir);
+
+// The strerror text of errno, for messages.
+std::string ErrnoText();

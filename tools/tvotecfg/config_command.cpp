@@ -1,0 +1,284 @@
+// show and set: the settings of TVOTE.DAT by name.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "tools/tvotecfg/command_line.h"
+#include "vote/vote_config.h"
+
+namespace {
+
+constexpr char kConfigFile[] = "TVOTE.DAT";
+
+using FieldMember = std::variant<int16_t VoteConfig::*, bool VoteConfig::*,
+                                 LimitedText<255> VoteConfig::*, char VoteConfig::*>;
+
+struct ConfigField {
+  std::string_view name;
+  std::size_t offset;
+  FieldMember member;
+  std::string_view meaning;
+};
+
+namespace Off = VoteConfigOffset;
+
+const std::array kFields{
+    ConfigField{"new-user-level", Off::kNewUserLevel, &VoteConfig::NewUserLevel,
+                "callers at or below this level are new users"},
+    ConfigField{"yes-votes", Off::kYesVotesNeeded, &VoteConfig::YesVotesNeeded,
+                "yes votes that validate a new user"},
+    ConfigField{"no-votes", Off::kNoVotesNeeded, &VoteConfig::NoVotesNeeded,
+                "no votes that delete a new user"},
+    ConfigField{"sysop-level", Off::kSysopLevel, &VoteConfig::SysopLevel,
+                "callers at or above this level may maintain the queue"},
+    ConfigField{"allow-answers", Off::kAllowAnswers, &VoteConfig::AllowAnswers,
+                "voters may read the questionnaire answers"},
+    ConfigField{"allow-comments", Off::kAllowComments, &VoteConfig::AllowComments,
+                "voters may read and leave comments"},
+    ConfigField{"validation-note", Off::kValidationNote, &VoteConfig::ValidationNote,
+                "note written into a validated user's record"},
+    ConfigField{"profile-letter", Off::kProfileLetter, &VoteConfig::ProfileLetter,
+                "BBS validation profile applied at validation (A-Z)"},
+};
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+constexpr char kShowHelp[] =
+    "Usage: tvotecfg show [-d DIR] [NAME...]\n"
+    "Shows the settings in TVOTE.DAT of DIR (default: the current directory),\n"
+    "all of them or the ones named.\n";
+
+constexpr char kSetHelp[] =
+    "Usage: tvotecfg set [-d DIR] NAME=VALUE...\n"
+    "Changes settings in TVOTE.DAT of DIR (default: the current directory). Every\n"
+    "other byte of the file is kept. Nothing is written unless every value is valid.\n"
+    "Names and values:\n"
+    "  new-user-level, yes-votes, no-votes, sysop-level   -32768 to 32767\n"
+    "  allow-answers, allow-comments                      on or off\n"
+    "  validation-note                                    at most 35 characters\n"
+    "  profile-letter                                     a letter A to Z\n";
+
+const ConfigField* FindField(std::string_view name) {
+  for (const ConfigField& field : kFields) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+std::string ValueText(const VoteConfig& config, const ConfigField& field) {
+  return std::visit(
+      Overloaded{
+          [&](int16_t VoteConfig::*m) { return std::to_string(config.*m); },
+          [&](bool VoteConfig::*m) { return std::string(config.*m ? "on" : "off"); },
+          [&](LimitedText<255> VoteConfig::*m) { return "\"" + (config.*m).str() + "\""; },
+          [&](char VoteConfig::*m) {
+            const unsigned char c = static_cast<unsigned char>(config.*m);
+            if (std::isprint(c)) return std::string(1, config.*m);
+            return "byte " + std::to_string(c) + " (not a letter)";
+          },
+      },
+      field.member);
+}
+
+// Bytes the field takes in the record once set to `config`'s value.
+std::size_t FieldWidth(const VoteConfig& config, const ConfigField& field) {
+  return std::visit(Overloaded{
+                        [](int16_t VoteConfig::*) -> std::size_t { return 2; },
+                        [](bool VoteConfig::*) -> std::size_t { return 1; },
+                        [&](LimitedText<255> VoteConfig::*m) -> std::size_t {
+                          return 1 + (config.*m).size();
+                        },
+                        [](char VoteConfig::*) -> std::size_t { return 1; },
+                    },
+                    field.member);
+}
+
+std::optional<bool> ParseSwitch(std::string_view value) {
+  std::string lower(value);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (std::string_view on : {"on", "yes", "true", "1"}) {
+    if (lower == on) return true;
+  }
+  for (std::string_view off : {"off", "no", "false", "0"}) {
+    if (lower == off) return false;
+  }
+  return std::nullopt;
+}
+
+// Stores the value; the error in words when it is not acceptable.
+std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& field,
+                                       std::string_view value) {
+  return std::visit(
+      Overloaded{
+          [&](int16_t VoteConfig::*m) -> std::optional<std::string> {
+            int number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(),
+                                                      number);
+            if (error != std::errc() || end != value.data() + value.size() || number < INT16_MIN ||
+                number > INT16_MAX) {
+              return "must be a whole number from -32768 to 32767";
+            }
+            config.*m = static_cast<int16_t>(number);
+            return std::nullopt;
+          },
+          [&](bool VoteConfig::*m) -> std::optional<std::string> {
+            const std::optional<bool> on = ParseSwitch(value);
+            if (!on) return "must be on or off";
+            config.*m = *on;
+            return std::nullopt;
+          },
+          [&](LimitedText<255> VoteConfig::*m) -> std::optional<std::string> {
+            if (value.size() > kValidationNoteUsed) {
+              return "must be at most " + std::to_string(kValidationNoteUsed) +
+                     " characters (the BBS keeps no more)";
+            }
+            if (std::ranges::any_of(value, [](unsigned char c) { return c < 32 || c == 127; })) {
+              return "must not hold control characters";
+            }
+            config.*m = value;
+            return std::nullopt;
+          },
+          [&](char VoteConfig::*m) -> std::optional<std::string> {
+            if (value.size() != 1 || !std::isalpha(static_cast<unsigned char>(value[0]))) {
+              return "must be one letter from A to Z";
+            }
+            config.*m = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            return std::nullopt;
+          },
+      },
+      field.member);
+}
+
+// Splits off "-d DIR"; the rest are the command's own words.
+struct DirAndWords {
+  std::string dir = ".";
+  std::vector<std::string> words;
+  std::string error;
+};
+
+DirAndWords SplitDirOption(Words args) {
+  DirAndWords result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-d" || args[i] == "--dir") {
+      if (i + 1 == args.size()) {
+        result.error = "option " + args[i] + " needs a directory";
+        return result;
+      }
+      result.dir = args[++i];
+    } else if (args[i].starts_with("-") && args[i] != "-") {
+      result.error = "unknown option '" + args[i] + "'";
+      return result;
+    } else {
+      result.words.push_back(args[i]);
+    }
+  }
+  return result;
+}
+
+// TVOTE.DAT's first record, or a message why it cannot be had.
+std::optional<std::vector<uint8_t>> ReadConfigRecord(std::string_view command, RecordFile& file) {
+  const int opened = OpenRecordFile(file, kConfigFile, kVoteConfigSize);
+  if (opened != kDosOk) {
+    Failure(command, std::string("cannot open ") + kConfigFile + ": " +
+                         std::string(DosErrorText(opened)) +
+                         (opened == kDosFileNotFound ? " (run 'tvotecfg init' to create it)" : ""));
+    return std::nullopt;
+  }
+  if (RecordCount(file) < 1) {
+    Failure(command, std::string(kConfigFile) + " is shorter than its " +
+                         std::to_string(kVoteConfigSize) + "-byte record");
+    return std::nullopt;
+  }
+  std::vector<uint8_t> record(kVoteConfigSize);
+  ReadRecord(file, 0, record);
+  return record;
+}
+
+}  // namespace
+
+int RunShow(Words args) {
+  if (AsksForHelp(args)) {
+    std::cout << kShowHelp;
+    return kExitOk;
+  }
+  const DirAndWords parsed = SplitDirOption(args);
+  if (!parsed.error.empty()) return UsageError("show", parsed.error);
+  std::vector<const ConfigField*> shown;
+  for (const std::string& name : parsed.words) {
+    const ConfigField* field = FindField(name);
+    if (field == nullptr) return UsageError("show", "unknown setting '" + name + "'");
+    shown.push_back(field);
+  }
+  if (shown.empty()) {
+    for (const ConfigField& field : kFields) shown.push_back(&field);
+  }
+  if (!EnterDirectory("show", parsed.dir)) return kExitFailure;
+  RecordFile file;
+  const auto record = ReadConfigRecord("show", file);
+  if (!record) return kExitFailure;
+  const VoteConfig config = DecodeVoteConfig(*record);
+  for (const ConfigField* field : shown) {
+    std::cout << std::left << std::setw(16) << field->name << " = " << std::setw(34)
+              << ValueText(config, *field) << " " << field->meaning << "\n";
+  }
+  return kExitOk;
+}
+
+int RunSet(Words args) {
+  if (AsksForHelp(args)) {
+    std::cout << kSetHelp;
+    return kExitOk;
+  }
+  const DirAndWords parsed = SplitDirOption(args);
+  if (!parsed.error.empty()) return UsageError("set", parsed.error);
+  if (parsed.words.empty()) return UsageError("set", "nothing to set: give NAME=VALUE");
+  if (!EnterDirectory("set", parsed.dir)) return kExitFailure;
+  RecordFile file;
+  const auto original = ReadConfigRecord("set", file);
+  if (!original) return kExitFailure;
+
+  VoteConfig config = DecodeVoteConfig(*original);
+  std::vector<const ConfigField*> changed;
+  for (const std::string& word : parsed.words) {
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) return UsageError("set", "'" + word + "' is not NAME=VALUE");
+    const ConfigField* field = FindField(word.substr(0, equals));
+    if (field == nullptr) {
+      return UsageError("set", "unknown setting '" + word.substr(0, equals) + "'");
+    }
+    if (const auto error = AssignValue(config, *field, std::string_view(word).substr(equals + 1))) {
+      return UsageError("set", std::string(field->name) + " " + *error);
+    }
+    if (std::ranges::find(changed, field) == changed.end()) changed.push_back(field);
+  }
+
+  // Only the named fields' bytes change: a switch stored as 0xFF stays 0xFF unless named.
+  std::vector<uint8_t> encoded = *original;
+  EncodeVoteConfig(config, encoded);
+  std::vector<uint8_t> record = *original;
+  for (const ConfigField* field : changed) {
+    const auto begin = encoded.begin() + static_cast<std::ptrdiff_t>(field->offset);
+    std::copy(begin, begin + static_cast<std::ptrdiff_t>(FieldWidth(config, *field)),
+              record.begin() + static_cast<std::ptrdiff_t>(field->offset));
+  }
+  WriteRecord(file, 0, record);
+  CloseRecordFile(file);
+  for (const ConfigField* field : changed) {
+    std::cout << std::left << std::setw(16) << field->name << " = " << ValueText(config, *field)
+              << "\n";
+  }
+  return kExitOk;
+}

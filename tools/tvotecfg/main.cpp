@@ -1,0 +1,67 @@
+// tvotecfg: installs, configures, tries and looks after the tvote door.
+
+#include <array>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/halt.h"
+#include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/commands.h"
+
+namespace {
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(Words args);
+  std::string_view summary;
+};
+
+constexpr std::array kSubcommands{
+    Subcommand{"init", RunInit, "write a fresh set of door files"},
+    Subcommand{"show", RunShow, "show the settings in TVOTE.DAT"},
+    Subcommand{"set", RunSet, "change settings in TVOTE.DAT"},
+    Subcommand{"queue", RunQueue, "list, show or remove queued new users"},
+    Subcommand{"check", RunCheck, "check the door's files, and mend them with --repair"},
+    Subcommand{"demo", RunDemo, "lay out a demo BBS and run the door in it"},
+    Subcommand{"preview", RunPreview, "show a screen file as a caller sees it"},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: tvotecfg COMMAND [ARGS...]\n"
+         "The sysop's tool for the tvote new-user voting door.\n\n"
+         "Commands:\n";
+  for (const Subcommand& sub : kSubcommands) {
+    out << "  " << sub.name << std::string(10 - sub.name.size(), ' ') << sub.summary << "\n";
+  }
+  out << "\nRun 'tvotecfg COMMAND --help' for the options of one command.\n";
+}
+
+int Dispatch(const std::vector<std::string>& words) {
+  if (words.empty()) {
+    PrintUsage(std::cerr);
+    return kExitUsage;
+  }
+  if (IsHelpWord(words[0])) {
+    PrintUsage(std::cout);
+    return kExitOk;
+  }
+  for (const Subcommand& sub : kSubcommands) {
+    if (words[0] == sub.name) return sub.run(Words(words).subspan(1));
+  }
+  std::cerr << "tvotecfg: unknown command '" << words[0] << "'\n";
+  PrintUsage(std::cerr);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  int result = -1;
+  // The door's file services halt on a file error after naming the file on standard error.
+  const int haltCode = RunDoor([&] { result = Dispatch(words); });
+  if (result >= 0) return result;
+  return haltCode == 0 ? kExitOk : kExitFailure;
+}

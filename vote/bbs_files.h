@@ -19,6 +19,7 @@ constexpr std::size_t kBbsUserSize = 1567;
 constexpr std::size_t kUserIndexSize = 45;
 constexpr std::size_t kValidationProfileSize = 55;
 constexpr int kProfileCount = 26;  // one per letter A to Z
+constexpr std::size_t kDataPathLength = 40;  // the field before AnswerPath holds 41 bytes
 constexpr std::size_t kAnswerPathKept = 30;
 
 namespace BbsConfigOffset {
@@ -71,7 +72,7 @@ struct ValidationProfile {
 };
 
 struct BbsConfig {
-  LimitedText<255> DataPath;    // directory of USERS.DAT and USERS.IDX, ends with a backslash
+  LimitedText<kDataPathLength> DataPath;    // directory of USERS.DAT and USERS.IDX, ends with a backslash
   LimitedText<255> AnswerPath;  // directory of NEWUSER.ASW
   std::array<ValidationProfile, kProfileCount> Profiles{};  // [0] is letter A
 };
@@ -84,7 +85,7 @@ void EncodeValidationProfile(const ValidationProfile& profile, std::span<uint8_t
 
 // What LocateCaller takes from RENEGADE.DAT and keeps for the run.
 struct BbsSettings {
-  LimitedText<255> DataPath;
+  LimitedText<kDataPathLength> DataPath;
   LimitedText<kAnswerPathKept> AnswerPath;
   ValidationProfile Profile;  // the one ProfileLetter chooses
 };
@@ -105,5 +106,6 @@ void MarkIndexDeleted(std::span<uint8_t> indexRecord);
 void LocateCaller();
 // Applies ValidationNote and Bbs.Profile to user `user` (a number below 1 changes nothing).
 void ValidateUser(int16_t user);
-// Marks user `user` deleted in USERS.DAT and in its two USERS.IDX records 2u - 1 and 2u.
+// Marks user `user` deleted in USERS.DAT and in its two USERS.IDX records 2u - 1 and 2u
+// (a number below 1 changes nothing).
 void DeleteUser(int16_t user);

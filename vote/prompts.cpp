@@ -1,23 +1,175 @@
 #include "vote/prompts.h"
 
+#include <algorithm>
+#include <array>
+
+#include "door/comm/input.h"
+#include "door/comm/output.h"
+#include "platform/dos_file.h"
+#include "util/text_helpers.h"
+#include "vote/run_state.h"
+
 PromptStrings Prompts;
 uint16_t CrCount = 0;
 uint16_t PsCount = 0;
 
-bool LoadPromptStrings() { return false; }
-const std::string& PromptLine(int n) { return Prompts.Lines[n].str(); }
-std::string ReplaceCodes(std::string_view text, char, const CodeReplacer&) { return std::string(text); }
-std::string ExpandMacros(std::string_view text) { return std::string(text); }
-void PipeColours(std::string&) {}
-std::string ExpandListLine(std::string_view templ, int, std::string_view) { return std::string(templ); }
-std::string ExpandCommentLine(std::string_view templ, std::string_view, std::string_view) { return std::string(templ); }
-std::string ExpandCardLine(std::string_view line) { return std::string(line); }
-void SayLine(std::string_view) {}
-void SayText(std::string_view) {}
-void FinishLine() {}
-void PressAnyKey() {}
-bool AskYes(std::string_view) { return false; }
-std::string ReadChoice() { return {}; }
-void ShowPromptLine(int) {}
-void ShowPromptText(int) {}
-bool AskPrompt(int) { return false; }
+namespace {
+
+constexpr std::string_view kPromptFileName = "TSTRING.TXT";
+constexpr int kPausePromptLine = 2;
+constexpr uint8_t kSayBack = 0;
+constexpr uint8_t kSayFore = 7;
+constexpr uint8_t kSayBlink = 0;
+constexpr int kChoiceLength = 5;
+
+// The colour of each bar code 1 to 15; [0] unused, there is no code for black.
+constexpr std::array<std::string_view, 16> kColourSequences = {
+    "",
+    "\x1b[0;34;40m", "\x1b[0;32;40m", "\x1b[0;36;40m", "\x1b[0;31;40m", "\x1b[0;35;40m",
+    "\x1b[0;33;40m", "\x1b[0;37;40m", "\x1b[1;30;40m", "\x1b[1;34;40m", "\x1b[1;32;40m",
+    "\x1b[1;36;40m", "\x1b[1;31;40m", "\x1b[1;35;40m", "\x1b[1;33;40m", "\x1b[1;37;40m",
+};
+
+// The codes that show the current queue record; empty for any other code.
+std::string RecordCode(std::string_view code) {
+  const VoteRecord& record = CurrentRecord;
+  if (code == "NH") return record.NewUserName.str();
+  if (code == "NY") return NumberText(record.YesVotes);
+  if (code == "NN") return NumberText(record.NoVotes);
+  if (code == "NM") return NumberText(record.VoterCount);
+  if (code == "NA") return NumberText(record.AbstainVotes);
+  if (code == "NC") return NumberText(record.CommentCount);
+  return {};
+}
+
+}  // namespace
+
+bool LoadPromptStrings() {
+  TextFile file;
+  if (OpenTextFile(file, kPromptFileName) != kDosOk) return false;
+  Prompts = PromptStrings{};
+  std::string line;
+  for (int n = 1; n <= kPromptLineCount; ++n) {
+    ReadTextLine(file, line);  // at the end the line reads empty
+    Prompts.Lines[n] = line;
+  }
+  CloseTextFile(file);
+  return true;
+}
+
+const std::string& PromptLine(int n) {
+  static const std::string kNoLine;
+  if (n < 1 || n > kPromptLineCount) return kNoLine;
+  return Prompts.Lines[n].str();
+}
+
+std::string ReplaceCodes(std::string_view text, char mark, const CodeReplacer& replace) {
+  std::string_view rest = text.substr(0, std::min(text.size(), kMaxTextLength));
+  std::string done;
+  for (;;) {
+    std::size_t at = rest.find(mark);
+    if (at == std::string_view::npos) {
+      done += rest;
+      return done;
+    }
+    done += rest.substr(0, at);
+    std::string_view code = rest.substr(at + 1, 2);
+    rest = rest.substr(std::min(rest.size(), at + 3));
+    done += replace(code);
+    // An insertion keeps the whole text within 255 characters; what falls beyond is lost.
+    if (done.size() >= kMaxTextLength) {
+      done.resize(kMaxTextLength);
+      return done;
+    }
+    rest = rest.substr(0, std::min(rest.size(), kMaxTextLength - done.size()));
+  }
+}
+
+std::string ExpandMacros(std::string_view text) {
+  CrCount = 0;
+  PsCount = 0;
+  std::string expanded = ReplaceCodes(text, kCodeMark, [](std::string_view code) {
+    if (code == "CR") ++CrCount;
+    if (code == "PS") ++PsCount;
+    if (code == "NU") return NumberText(BallotCount);
+    return RecordCode(code);
+  });
+  PipeColours(expanded);
+  return expanded;
+}
+
+void PipeColours(std::string& text) {
+  std::string_view current;  // no valid code seen yet
+  text = ReplaceCodes(text, kColourMark, [&current](std::string_view code) {
+    int32_t number = ParseNumber(code);
+    if (number >= 1 && number <= 15) current = kColourSequences[number];
+    return std::string(current);
+  });
+}
+
+std::string ExpandListLine(std::string_view templ, int position, std::string_view name) {
+  std::string line = ReplaceCodes(templ, kCodeMark, [&](std::string_view code) {
+    if (code == "NL") return NumberText(position);
+    if (code == "NI") return std::string(name);
+    return std::string();
+  });
+  PipeColours(line);
+  return line;
+}
+
+std::string ExpandCommentLine(std::string_view templ, std::string_view author,
+                              std::string_view comment) {
+  std::string line = ReplaceCodes(templ, kCodeMark, [&](std::string_view code) {
+    if (code == "CH") return std::string(author);
+    if (code == "CS") return std::string(comment);
+    return std::string();
+  });
+  PipeColours(line);
+  return line;
+}
+
+std::string ExpandCardLine(std::string_view line) {
+  return ReplaceCodes(line, kCodeMark, RecordCode);
+}
+
+void SayLine(std::string_view text) { SendLine(kSayBack, kSayFore, kSayBlink, text); }
+
+void SayText(std::string_view text) { SendText(kSayBack, kSayFore, kSayBlink, text); }
+
+void FinishLine() {
+  // PressAnyKey expands line 2 and so overwrites the counts.
+  const uint16_t lineEnds = CrCount;
+  const uint16_t pauses = PsCount;
+  for (uint16_t i = 0; i < lineEnds; ++i) NewLine();
+  for (uint16_t i = 0; i < pauses; ++i) PressAnyKey();
+}
+
+void PressAnyKey() {
+  const std::string& prompt = PromptLine(kPausePromptLine);
+  SayText(ExpandMacros(prompt));
+  GetKey();
+  // The stored line's length, codes included, is what gets erased.
+  for (std::size_t i = 0; i < prompt.size(); ++i) EraseBack(' ');
+}
+
+bool AskYes(std::string_view expandedPrompt) {
+  return AskYesNo(expandedPrompt, kSayFore) == "Y";
+}
+
+std::string ReadChoice() {
+  std::string choice;
+  GetLine(choice, "", 0, kChoiceLength);
+  return choice;
+}
+
+void ShowPromptLine(int n) {
+  SayLine(ExpandMacros(PromptLine(n)));
+  FinishLine();
+}
+
+void ShowPromptText(int n) {
+  SayText(ExpandMacros(PromptLine(n)));
+  FinishLine();
+}
+
+bool AskPrompt(int n) { return AskYes(ExpandMacros(PromptLine(n))); }

@@ -1,12 +1,192 @@
 #include "vote/vote_queue.h"
 
-bool OpenQueueFile() { return false; }
-void CloseQueueFile() {}
-bool QueueFileOpen() { return false; }
-int32_t QueueRecordCount() { return 0; }
-void ReadQueueRecord(int32_t) {}
-void FindOrAddQueueEntry() {}
-void AddQueueEntry() {}
-void RemoveQueueEntry(int16_t) {}
-bool RemoveQueueUser(int16_t) { return false; }
-VoteResult RecordVote(const VoteCast&) { return {}; }
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "door/session/door_session.h"
+#include "platform/dos_file.h"
+#include "vote/bbs_files.h"
+#include "vote/run_state.h"
+#include "vote/vote_config.h"
+
+namespace {
+
+constexpr std::string_view kQueueFileName = "TNUV.DAT";
+constexpr int32_t kNotFound = -1;
+
+RecordFile queueFile;
+
+using RecordBytes = std::vector<uint8_t>;
+
+int ReopenQueue() { return OpenRecordFile(queueFile, kQueueFileName, kVoteRecordSize); }
+
+// The run's queue handle, opened on first use; a file that cannot be opened is fatal here.
+RecordFile& OpenedQueue() {
+  if (!IsOpen(queueFile)) {
+    int error = ReopenQueue();
+    if (error != kDosOk) FatalFileError(kQueueFileName, error);
+  }
+  return queueFile;
+}
+
+RecordBytes ReadBytes(RecordFile& file, int32_t record) {
+  RecordBytes bytes(kVoteRecordSize);
+  ReadRecord(file, record, bytes);
+  return bytes;
+}
+
+// The first record whose UserNumber is `userNumber`, read into CurrentRecord (and `bytes`
+// when given), or kNotFound. Runs under the caller's lock.
+int32_t FindEntry(RecordFile& file, int16_t userNumber, RecordBytes* bytes = nullptr) {
+  const int32_t count = RecordCount(file);
+  for (int32_t i = 0; i < count; ++i) {
+    RecordBytes read = ReadBytes(file, i);
+    CurrentRecord = DecodeVoteRecord(read);
+    if (CurrentRecord.UserNumber == userNumber) {
+      if (bytes != nullptr) *bytes = std::move(read);
+      return i;
+    }
+  }
+  return kNotFound;
+}
+
+// Appends a fresh entry for the caller after the last whole record (a trailing part of a
+// record is overwritten). Runs under the caller's lock.
+void AppendCallerEntry(RecordFile& file) {
+  CurrentRecord = VoteRecord{};
+  CurrentRecord.UserNumber = CallerNumber;
+  CurrentRecord.NewUserName = Session.UserName.str();
+  RecordBytes bytes(kVoteRecordSize);
+  EncodeVoteRecord(CurrentRecord, bytes);
+  WriteRecord(file, RecordCount(file), bytes);
+  NewlyQueued = true;
+}
+
+// Moves the records after `record` down by one and cuts the last. Runs under the caller's lock.
+void RemoveLocked(RecordFile& file, int32_t record) {
+  const int32_t count = RecordCount(file);
+  if (record < 0 || record > count - 1) return;
+  for (int32_t k = record; k < count - 1; ++k) {
+    RecordBytes moved = ReadBytes(file, k + 1);
+    CurrentRecord = DecodeVoteRecord(moved);
+    WriteRecord(file, k, moved);  // moved as read, bytes after the texts included
+  }
+  TruncateRecords(file, count - 1);
+}
+
+void CountVote(VoteRecord& entry, char key) {
+  switch (std::toupper(static_cast<unsigned char>(key))) {
+    case 'Y':
+      ++entry.YesVotes;
+      break;
+    case 'N':
+      ++entry.NoVotes;
+      break;
+    default:
+      ++entry.AbstainVotes;
+      break;
+  }
+}
+
+}  // namespace
+
+bool OpenQueueFile() { return ReopenQueue() == kDosOk; }
+
+void CloseQueueFile() { CloseRecordFile(queueFile); }
+
+bool QueueFileOpen() { return IsOpen(queueFile); }
+
+int32_t QueueRecordCount() { return RecordCount(OpenedQueue()); }
+
+void ReadQueueRecord(int32_t record) {
+  CurrentRecord = DecodeVoteRecord(ReadBytes(OpenedQueue(), record));
+}
+
+void FindOrAddQueueEntry() {
+  NewlyQueued = false;
+  const bool created = !OpenQueueFile();
+  if (created) {
+    int error = CreateRecordFile(queueFile, kQueueFileName, kVoteRecordSize);
+    if (error != kDosOk) FatalFileError(kQueueFileName, error);
+  }
+  {
+    // Search and append under one lock, so that two nodes never queue the same user twice.
+    RecordFileLock lock(queueFile);
+    if (FindEntry(queueFile, CallerNumber) != kNotFound) return;
+    AppendCallerEntry(queueFile);
+  }
+  if (created) CloseQueueFile();
+}
+
+void AddQueueEntry() {
+  int error = ReopenQueue();
+  if (error != kDosOk) FatalFileError(kQueueFileName, error);
+  RecordFileLock lock(queueFile);
+  AppendCallerEntry(queueFile);
+}
+
+void RemoveQueueEntry(int16_t record) {
+  RecordFile& file = OpenedQueue();
+  RecordFileLock lock(file);
+  RemoveLocked(file, record);
+}
+
+bool RemoveQueueUser(int16_t userNumber) {
+  RecordFile& file = OpenedQueue();
+  RecordFileLock lock(file);
+  int32_t record = FindEntry(file, userNumber);
+  if (record == kNotFound) return false;
+  RemoveLocked(file, record);
+  return true;
+}
+
+VoteResult RecordVote(const VoteCast& cast) {
+  RecordFile& file = OpenedQueue();
+  VoteResult result;
+  RecordFileLock lock(file);
+  RecordBytes bytes;
+  const int32_t record = FindEntry(file, cast.UserNumber, &bytes);
+  if (record == kNotFound) {
+    result.Outcome = VoteOutcome::EntryGone;
+    return result;
+  }
+  VoteRecord entry = CurrentRecord;
+  result.YesVotes = entry.YesVotes;
+  result.NoVotes = entry.NoVotes;
+  if (HasVoted(entry, cast.Voter)) {
+    result.Outcome = VoteOutcome::AlreadyVoted;
+    return result;
+  }
+  if (entry.VoterCount >= kMaxVoters) {
+    result.Outcome = VoteOutcome::VotersFull;
+    return result;
+  }
+
+  CountVote(entry, cast.Key);
+  entry.Voters[entry.VoterCount] = cast.Voter;
+  ++entry.VoterCount;
+  if (cast.WithComment) {
+    if (entry.CommentCount < kMaxComments) {
+      entry.Comments[entry.CommentCount] = cast.Comment;
+      entry.CommentAuthors[entry.CommentCount] = cast.Author;
+      ++entry.CommentCount;
+    } else {
+      result.CommentDropped = true;
+    }
+  }
+  EncodeVoteRecord(entry, bytes);
+  WriteRecord(file, record, bytes);
+  result.Outcome = VoteOutcome::Recorded;
+  result.YesVotes = entry.YesVotes;
+  result.NoVotes = entry.NoVotes;
+
+  // Equality on the fresh counts: a count already past its threshold does not trigger again.
+  result.Deleted = entry.NoVotes == Config.NoVotesNeeded;
+  result.Validated = !result.Deleted && entry.YesVotes == Config.YesVotesNeeded;
+  if (result.Deleted) DeleteUser(entry.UserNumber);
+  if (result.Validated) ValidateUser(entry.UserNumber);
+  if (result.Deleted || result.Validated) RemoveLocked(file, record);
+  CurrentRecord = entry;
+  return result;
+}

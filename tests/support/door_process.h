@@ -1,0 +1,92 @@
+#pragma once
+// Runs a real program (the door, or a test program) as a child process with the caller's line
+// wired to the test, and captures its standard output and standard error.
+//
+//   DoorProcessOptions options;
+//   options.program = TVOTE_BINARY;
+//   options.directory = dir;                       // the door directory
+//   options.env = {{"KS_DEBUG", "ON"}};
+//   DoorProcess door(options);                     // started here; DOOR_COM1=fd:3 by default
+//   door.ReadUntil("Your choice", 5000);           // what the caller got so far
+//   door.Send("1\r");
+//   EXPECT_EQ(door.Wait(5000), 0);                 // kills it and fails the test on time-out
+//
+// The child inherits the test's environment without DOOR_*, OUTBUFF, RASEM, KS_DEBUG, FAKETIME
+// and LD_PRELOAD; `env` adds to it. Standard input is a pipe for local keys (SendLocalKeys)
+// unless the line is stdio.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class CallerLine {
+  Socket,   // a socketpair; the child's end is fd 3, DOOR_COM1=fd:3
+  PtyFd,    // a pty; the child's end (the slave) is fd 3, DOOR_COM1=fd:3
+  PtyPath,  // a pty; DOOR_COM1 names the slave device, as a serial port
+  Stdio,    // a pty on the child's standard input and output, DOOR_COM1=stdio
+  None,     // no line prepared (a local session, or DOOR_COM1 given in env)
+};
+
+struct DoorProcessOptions {
+  std::string program;
+  std::vector<std::string> args;  // after argv[0]
+  std::string directory;          // working directory of the child
+  std::vector<std::pair<std::string, std::string>> env;
+  CallerLine line = CallerLine::Socket;
+  // Non-empty: run under libfaketime with this FAKETIME value, e.g. "@2026-01-01 10:00:00 x60".
+  std::string faketime;
+};
+
+class DoorProcess {
+ public:
+  explicit DoorProcess(const DoorProcessOptions& options);
+  ~DoorProcess();  // kills a child still running
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Bytes to the door as the caller; false when the line is closed.
+  bool Send(std::string_view bytes);
+  // Reads until `text` has arrived (anywhere in all that was received) or the time-out passes;
+  // returns everything the caller received so far.
+  std::string ReadUntil(std::string_view text, int timeoutMs);
+  // Reads whatever arrives within the time.
+  std::string ReadFor(int timeoutMs);
+  const std::string& Received() const { return received_; }
+  // Hangs up: closes the test's end of the line.
+  void CloseCaller();
+
+  void SendLocalKeys(std::string_view keys);
+  void CloseLocalKeys();
+  void Signal(int signalNumber);
+
+  // The exit code (128 + signal for a killed child). On time-out the child is killed, the test
+  // fails and -1 is returned.
+  int Wait(int timeoutMs);
+  bool Running();
+
+  std::string StdoutText() const;  // empty for a stdio line
+  std::string StderrText() const;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  void ReadAvailable(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int callerFd_ = -1;
+  int keptSlave_ = -1;  // a pty slave the test holds open for a device-path line
+  bool lineEnded_ = false;
+  int localKeysFd_ = -1;
+  int exitCode_ = -1;
+  bool exited_ = false;
+  std::string captureDir_;
+  std::string received_;
+};
+
+// Test file helpers: a fresh temporary directory (mkdtemp) and whole-file writes.
+std::string MakeTempDir(std::string_view prefix = "tvote");
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+std::string ReadFileBytes(const std::string& path);
+void RemoveTree(const std::string& path);

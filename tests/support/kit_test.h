@@ -1,0 +1,45 @@
+#pragma once
+// The door kit's test fixture: a fresh session, an in-memory local console and a scripted FOSSIL
+// for every test. Door code that may halt runs inside RunKit, which returns the exit code.
+//
+//   TEST_F(KitTest, Example) {
+//     StartRemoteSession();                 // LocalMode off, COM1, ANSI caller
+//     Fossil().QueueCallerKeys("y");
+//     EXPECT_EQ(RunKit([] { SendLine(0, 7, 0, "Hi"); }), 0);
+//     EXPECT_EQ(CallerBytes(), "\x1b[0;0;37;40mHi\r\n");
+//   }
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "support/scripted_fossil.h"
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The driver installed for this test.
+  ScriptedFossil& Fossil() { return *fossil_; }
+  // Everything transmitted to the caller, and everything written to the local console.
+  std::string CallerBytes() const;
+  std::string LocalBytes() const;
+  void ClearOutput();  // forgets both records (the local console keeps its screen)
+
+  // A caller on COM1 with the given ANSI setting; the clock's minute counts as seen, so that
+  // the first poll of the test takes no minute off.
+  void StartRemoteSession(uint8_t ansiGraphics = 1);
+  // Restarts the local console with these sysop keys queued (0 then a scan code for F-keys).
+  void SetLocalKeys(std::string_view keys);
+
+  // Runs door code inside RunDoor; a normal return is exit code 0.
+  int RunKit(const std::function<void()>& body);
+
+ private:
+  ScriptedFossil* fossil_ = nullptr;
+  std::size_t localMark_ = 0;
+};

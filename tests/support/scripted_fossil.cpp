@@ -1,0 +1,77 @@
+#include "support/scripted_fossil.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t kFnTransmit = 0x01;
+constexpr uint8_t kFnReceive = 0x02;
+constexpr uint8_t kFnStatus = 0x03;
+constexpr uint8_t kFnInit04 = 0x04;
+constexpr uint8_t kFnInit1C = 0x1C;
+
+uint8_t FunctionOf(const FossilRegs& regs) { return static_cast<uint8_t>(regs.ax >> 8); }
+
+}  // namespace
+
+void ScriptedFossil::Answer(uint8_t function, uint16_t dx, uint16_t ax) {
+  answers_[{function, dx}] = ax;
+}
+
+void ScriptedFossil::QueueCallerKeys(std::string_view keys) {
+  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
+  keysEverQueued_ = keysEverQueued_ || !keys.empty();
+}
+
+uint16_t ScriptedFossil::Status() {
+  if (statusCallsBeforeDrop_ == 0) carrier_ = false;
+  if (statusCallsBeforeDrop_ > 0) --statusCallsBeforeDrop_;
+  if (keys_.empty() && keysEverQueued_ && hangUpWhenKeysRunOut_) carrier_ = false;
+  uint16_t status = 0;
+  if (!keys_.empty()) status |= kFossilCharWaiting;
+  if (room_) status |= kFossilRoomToSend;
+  if (carrier_) status |= kFossilCarrier;
+  return status;
+}
+
+uint16_t ScriptedFossil::Call(const FossilRegs& regs) {
+  calls_.push_back(regs);
+  uint8_t function = FunctionOf(regs);
+  switch (function) {
+    case kFnTransmit:
+      if (sendFails_) return Status() | kFossilSendFailed;
+      sent_ += static_cast<char>(regs.ax & 0xFF);
+      return Status();
+    case kFnReceive: {
+      if (keys_.empty()) return 0;
+      uint8_t key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    case kFnStatus:
+      return Status();
+    default:
+      break;
+  }
+  if (auto it = answers_.find({function, regs.dx}); it != answers_.end()) return it->second;
+  if (auto it = answers_.find({function, kEveryPort}); it != answers_.end()) return it->second;
+  if (function == kFnInit1C || function == kFnInit04) return kFossilSignature;
+  return 0;
+}
+
+std::vector<uint8_t> ScriptedFossil::Functions() const {
+  std::vector<uint8_t> functions;
+  for (const FossilRegs& regs : calls_) functions.push_back(FunctionOf(regs));
+  return functions;
+}
+
+int ScriptedFossil::CallCount(uint8_t function) const {
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const FossilRegs& r) {
+    return FunctionOf(r) == function;
+  }));
+}
+
+void ScriptedFossil::ClearRecord() {
+  calls_.clear();
+  sent_.clear();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A FOSSIL driver for tests: answers as scripted per function and port, records every call in
+// order, hands out queued caller keys and collects the bytes the door transmits.
+//
+// By default it is a healthy FOSSIL: 1Ch and 04h answer 1954h for the probe (DX=00FFh) and for
+// every port, carrier is up, there is always room to send and no transmit fails. When the
+// queued caller keys run out, carrier drops (so a test can never hang waiting for the caller);
+// SetHangUpWhenKeysRunOut(false) keeps it up.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/fossil_driver.h"
+
+constexpr uint16_t kNoPort = 0x00FF;
+constexpr uint16_t kEveryPort = 0xFFFF;
+
+class ScriptedFossil : public FossilDriver {
+ public:
+  uint16_t Call(const FossilRegs& regs) override;
+  bool InputBuffered() const override { return !keys_.empty(); }
+
+  // The AX answered for `function` (1Ch, 04h or any unmodelled one) with DX=`dx`; kEveryPort
+  // scripts all DX values not scripted one by one. Example, "answers 04h but not 1Ch":
+  // Answer(0x1C, kEveryPort, 0). "Answers the probe but not the port": Answer(0x1C, 0, 0).
+  void Answer(uint8_t function, uint16_t dx, uint16_t ax);
+
+  void QueueCallerKeys(std::string_view keys);
+  void SetCarrier(bool up) { carrier_ = up; }
+  void SetRoomToSend(bool room) { room_ = room; }
+  void SetSendFails(bool fails) { sendFails_ = fails; }
+  void SetHangUpWhenKeysRunOut(bool hangUp) { hangUpWhenKeysRunOut_ = hangUp; }
+  // Carrier drops after this many more status calls (function 03h); -1 never.
+  void DropCarrierAfterStatusCalls(int calls) { statusCallsBeforeDrop_ = calls; }
+
+  // Every call in order, and the AH of each.
+  const std::vector<FossilRegs>& Calls() const { return calls_; }
+  std::vector<uint8_t> Functions() const;
+  int CallCount(uint8_t function) const;
+  // The bytes transmitted with function 01h, in order.
+  const std::string& Sent() const { return sent_; }
+  void ClearRecord();
+
+ private:
+  uint16_t Status();
+
+  std::map<std::pair<uint8_t, uint16_t>, uint16_t> answers_;
+  std::vector<FossilRegs> calls_;
+  std::deque<uint8_t> keys_;
+  std::string sent_;
+  bool carrier_ = true;
+  bool room_ = true;
+  bool sendFails_ = false;
+  bool hangUpWhenKeysRunOut_ = true;
+  bool keysEverQueued_ = false;
+  int statusCallsBeforeDrop_ = -1;
+};

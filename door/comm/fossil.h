@@ -13,3 +13,8 @@ uint8_t LineStatus();
 bool RoomToSend();
 void SetFlowControl();
 void SendByte(uint8_t ch);
+
+// The bounded wait of SendByte for room in the transmit buffer.
+constexpr int kSendWaitLimitMs = 60000;
+// Tests: a shorter bound; 0 restores the normal one.
+void SetSendWaitLimitForTest(int ms);

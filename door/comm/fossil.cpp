@@ -1,0 +1,98 @@
+#include "door/comm/fossil.h"
+
+#include <time.h>
+
+#include <chrono>
+
+#include "door/comm/exit_path.h"
+#include "door/session/door_session.h"
+#include "platform/fossil_driver.h"
+#include "platform/local_console.h"
+
+namespace {
+
+constexpr uint8_t kFnTransmit = 0x01;
+constexpr uint8_t kFnReceive = 0x02;
+constexpr uint8_t kFnStatus = 0x03;
+constexpr uint8_t kFnInit04 = 0x04;
+constexpr uint8_t kFnFlowControl = 0x0F;
+constexpr uint8_t kFnInit1C = 0x1C;
+constexpr uint8_t kFlowCtsRts = 0x02;
+constexpr uint16_t kNoPort = 0x00FF;
+
+// Between two status calls of the wait for room, the process sleeps this long in the kernel.
+constexpr int kRoomPollMs = 10;
+
+int sendWaitLimitMs = kSendWaitLimitMs;
+
+uint16_t CallFossil(uint8_t function, uint8_t al, uint16_t dx) {
+  FossilRegs regs;
+  regs.ax = static_cast<uint16_t>(function << 8 | al);
+  regs.bx = 0;
+  regs.dx = dx;
+  return ActiveFossilDriver().Call(regs);
+}
+
+uint16_t PortStatus(uint8_t port) { return CallFossil(kFnStatus, 0, port); }
+
+// The bounded wait of SendByte: true when room came before the limit ran out.
+bool WaitForRoomToSend() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendWaitLimitMs);
+  while (!RoomToSend()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    timespec pause{0, kRoomPollMs * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetSendWaitLimitForTest(int ms) { sendWaitLimitMs = ms > 0 ? ms : kSendWaitLimitMs; }
+
+void FossilActivate(uint8_t port) {
+  if (Session.LocalMode) {
+    Session.FossilFound = true;
+    return;
+  }
+  Session.FossilInitFn = kFnInit1C;
+  if (CallFossil(kFnInit1C, 0, kNoPort) != kFossilSignature) {
+    Session.FossilInitFn = kFnInit04;
+    CallFossil(kFnInit04, 0, kNoPort);
+  }
+  Session.FossilFound = CallFossil(Session.FossilInitFn, 0, port) == kFossilSignature;
+}
+
+bool FossilPresent() {
+  FossilActivate(Session.ComPort);
+  // A remote line decides the local console itself when it is opened.
+  if (Session.LocalMode) DecideLocalConsole(false);
+  if (Session.FossilFound && !Session.LocalMode && !Session.OutBuff) SetFlowControl();
+  return Session.FossilFound;
+}
+
+uint8_t FossilReceive(uint8_t port) {
+  return static_cast<uint8_t>(CallFossil(kFnReceive, 0, port) & 0xFF);
+}
+
+bool FossilCharWaiting(uint8_t port) { return (PortStatus(port) & kFossilCharWaiting) != 0; }
+
+bool CharWaiting() { return FossilCharWaiting(Session.ComPort); }
+
+bool CarrierPresent() { return (PortStatus(Session.ComPort) & kFossilCarrier) != 0; }
+
+uint8_t LineStatus() { return static_cast<uint8_t>(PortStatus(Session.ComPort) >> 8); }
+
+bool RoomToSend() {
+  if (Session.LocalMode) return true;
+  return (LineStatus() & (kFossilRoomToSend >> 8)) != 0;
+}
+
+void SetFlowControl() { CallFossil(kFnFlowControl, kFlowCtsRts, Session.ComPort); }
+
+void SendByte(uint8_t ch) {
+  if (Session.LocalMode) return;
+  if (!Session.OutBuff && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
+  uint16_t status = CallFossil(kFnTransmit, ch, Session.ComPort);
+  if ((status & kFossilSendFailed) != 0) HaltWithReason(TerminationReason::SendTimeout);
+}

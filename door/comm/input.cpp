@@ -1,0 +1,223 @@
+#include "door/comm/input.h"
+
+#include <string>
+
+#include "door/comm/exit_path.h"
+#include "door/comm/fossil.h"
+#include "door/comm/output.h"
+#include "door/screen/status_line.h"
+#include "door/session/door_session.h"
+#include "platform/clock.h"
+#include "platform/event_wait.h"
+#include "platform/local_console.h"
+#include "util/limited_text.h"
+
+namespace {
+
+constexpr uint8_t kBel = 7;
+constexpr uint8_t kBs = 8;
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kCtrlP = 16;
+constexpr uint8_t kDel = 127;
+constexpr int kSecondsPerSlot = 5;
+constexpr int kBellPauseMs = 1000;
+constexpr int kInactivityBellsAtDrop = 3;
+constexpr uint8_t kHiddenStatusPage = 10;
+constexpr int kStatusTopRow = 24;
+constexpr int kStatusBottomRow = 25;
+// The line buffer holds 255 characters with the CR.
+constexpr int kLongestLine = static_cast<int>(kMaxTextLength) - 1;
+
+// Sysop keys: scan codes of the local keyboard.
+constexpr uint8_t kScanF1 = 0x3B;
+constexpr uint8_t kScanF2 = 0x3C;
+constexpr uint8_t kScanF3 = 0x3D;
+constexpr uint8_t kScanF9 = 0x43;
+constexpr uint8_t kScanF10 = 0x44;
+constexpr uint8_t kScanAltD = 0x20;
+
+uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
+
+bool CallerKeyWaiting() { return !Session.LocalMode && CharWaiting(); }
+
+// Sleeps in the kernel until a key, a hang-up or the next clock slot.
+void SleepUntilActivity() { WaitForActivity(MsToNextSlot()); }
+
+// A local key; an extended key comes back as its scan code with ExtendedKey set.
+uint8_t ReadLocalKey() {
+  uint8_t key = LocalReadKey();
+  if (key != 0) return key;
+  Session.ExtendedKey = true;
+  return LocalReadKey();
+}
+
+void HandleSysopKey(uint8_t scan) {
+  if (scan == kScanF1 || scan == kScanF2) {
+    SelectStatusPage(static_cast<uint8_t>(scan - kScanF1 + 1));
+    Session.ExtendedKey = false;
+  } else if (scan >= kScanF3 && scan <= kScanF9) {
+    SelectStatusPage(static_cast<uint8_t>(scan - kScanF1 + 1));
+  } else if (scan == kScanF10) {
+    SelectStatusPage(kHiddenStatusPage);
+  } else if (scan == kScanAltD) {
+    Session.Snoop = Session.LocalMode ? true : !Session.Snoop;
+    ShowStatusLine();
+  } else {
+    Session.ExtendedKey = false;
+  }
+}
+
+// How GetLine treats a key code.
+enum class LineKey { Nothing, Erase, End, Text };
+
+LineKey ClassifyLineKey(uint8_t key) {
+  if (key == 0) return LineKey::Nothing;
+  if (key == kBs || key == kCtrlP || key == kDel) return LineKey::Erase;
+  if (key == kCr) return LineKey::End;
+  bool ignored = (key >= 1 && key <= 6) || key == 9 || key == 14 || key == 15 ||
+                 (key >= 17 && key <= 28) || key >= 128;
+  return ignored ? LineKey::Nothing : LineKey::Text;
+}
+
+void SendInCurrentColour(std::string_view text) {
+  SendText(Session.CurBack, Session.CurFore, Session.CurBlink, text);
+}
+
+}  // namespace
+
+void PollSession() {
+  // A hang-up signal means the caller is gone, in a local session too.
+  if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
+  DosClock now = ReadDosClock();
+  auto slot = static_cast<uint16_t>((now.minute * 60 + now.second) / kSecondsPerSlot);
+  if (slot != Session.LastSlot) {
+    Session.LastSlot = slot;
+    if (Session.StatusLine) ShowStatusLine();
+  }
+  auto minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
+  if (minute != Session.LastMinute) {
+    Session.LastMinute = minute;
+    MinuteTick();
+  }
+  if (!Session.LocalMode && !CarrierPresent()) HaltWithReason(TerminationReason::CarrierLost);
+}
+
+void MinuteTick() {
+  --Session.TimeLeft;
+  if (Session.StatusLine) ShowStatusLine();
+  if (Session.TimeLeft < 1) HaltWithReason(TerminationReason::TimeLimit);
+  if (!Session.Waiting) return;
+  --Session.InactiveLeft;
+  if (Session.InactiveLeft == 1) SendByte(kBel);
+  if (Session.InactiveLeft == 0) {
+    for (int i = 0; i < kInactivityBellsAtDrop; ++i) SendByte(kBel);
+    PauseMs(kBellPauseMs);
+    HaltWithReason(TerminationReason::Inactivity);
+  }
+}
+
+uint8_t ReadRawKey() {
+  if (CallerKeyWaiting()) {
+    PollSession();
+    return FossilReceive(Session.ComPort);
+  }
+  if (LocalKeyPressed()) {
+    PollSession();
+    return ReadLocalKey();
+  }
+  uint8_t key = 0;
+  Session.InactiveLeft = Session.InactiveLimit;
+  for (;;) {
+    Session.Waiting = true;
+    PollSession();
+    if (LocalKeyPressed()) {
+      key = ReadLocalKey();
+      break;
+    }
+    if (CallerKeyWaiting()) break;
+    SleepUntilActivity();
+  }
+  // A caller's key that came meanwhile wins over the local one.
+  if (CallerKeyWaiting()) key = FossilReceive(Session.ComPort);
+  Session.Waiting = false;
+  PollSession();
+  return key;
+}
+
+uint8_t GetKey() {
+  Session.ExtendedKey = false;
+  for (;;) {
+    PollSession();
+    Session.InactiveLeft = Session.InactiveLimit;
+    for (;;) {
+      Session.Waiting = true;
+      PollSession();
+      Session.Waiting = false;
+      if (LocalKeyPressed() || CallerKeyWaiting()) break;
+      SleepUntilActivity();
+    }
+    if (!LocalKeyPressed()) return ReadRawKey();
+    uint8_t key = LocalReadKey();
+    if (key != 0) return key;
+    Session.ExtendedKey = true;
+    HandleSysopKey(LocalReadKey());
+  }
+}
+
+void SelectStatusPage(uint8_t page) {
+  Session.StatusLine = true;
+  Session.StatusPage = page;
+  if (page == kHiddenStatusPage) {
+    Session.StatusLine = false;
+    int col = LocalWhereX();
+    int row = LocalWhereY();
+    for (int statusRow = kStatusTopRow; statusRow <= kStatusBottomRow; ++statusRow) {
+      LocalGotoXY(1, statusRow);
+      LocalClrEol();
+    }
+    LocalGotoXY(col, row);
+  }
+  if (Session.StatusLine) ShowStatusLine();
+}
+
+void GetLine(std::string& result, std::string_view echo, int upper, int maxLen) {
+  if (maxLen > kLongestLine) maxLen = kLongestLine;
+  std::string line;
+  for (;;) {
+    uint8_t key = GetKey();
+    // The key that follows a sysop key in the same wait carries its mark and is dropped.
+    while (Session.ExtendedKey) key = GetKey();
+    LineKey kind = ClassifyLineKey(key);
+    if (kind == LineKey::End) break;
+    if (kind == LineKey::Erase && !line.empty()) {
+      line.pop_back();
+      EraseBack(' ');
+    } else if (kind == LineKey::Text) {
+      if (upper == 1) key = UpperKey(key);
+      if (static_cast<int>(line.size()) >= maxLen) {
+        SendInCurrentColour(std::string(1, static_cast<char>(kBel)));
+      } else {
+        line += static_cast<char>(key);
+        SendInCurrentColour(echo.empty() ? std::string(1, static_cast<char>(key))
+                                         : std::string(echo.substr(0, 1)));
+      }
+    }
+  }
+  result = line;
+  NewLine();
+  if (Session.StatusLine) ShowStatusLine();
+}
+
+std::string AskYesNo(std::string_view prompt, uint8_t fore) {
+  SendText(0, fore, 0, prompt);
+  uint8_t key = 0;
+  do {
+    key = UpperKey(GetKey());
+  } while (key != 'Y' && key != 'N');
+  std::string answer(1, static_cast<char>(key));
+  SendText(0, fore, 0, answer);
+  // The count is a byte: a prompt of 255 characters erases nothing.
+  auto erase = static_cast<uint8_t>(prompt.size() + 1);
+  for (int i = 0; i < erase; ++i) EraseBack(' ');
+  return answer;
+}

@@ -1,0 +1,156 @@
+#include "door/comm/output.h"
+
+#include <array>
+#include <string>
+
+#include "door/comm/fossil.h"
+#include "door/comm/input.h"
+#include "door/screen/screen_manager.h"
+#include "door/session/door_session.h"
+#include "platform/local_console.h"
+#include "util/limited_text.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr char kBel = 7;
+constexpr char kBs = 8;
+constexpr char kFf = 12;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kAnsiClear = "\x1b[2J";
+constexpr uint8_t kGreyOnBlack = 0x07;
+constexpr int kLastTextRow = 23;  // rows 24 and 25 belong to the status line while it is shown
+
+// PC colour 0 to 7 to the ANSI colour digit.
+constexpr std::array<uint8_t, 8> kAnsiColourMap{0, 4, 2, 6, 1, 5, 3, 7};
+
+void LocalChar(char c) { LocalWrite(std::string_view(&c, 1)); }
+
+std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
+  int bright = 0;
+  if (fore > 7) {
+    fore = static_cast<uint8_t>(fore - 8);
+    bright = 1;
+  }
+  std::string sequence = blink == 1 ? "\x1b[" + NumberText(bright) + ";5"
+                                    : "\x1b[0;" + NumberText(bright);
+  sequence += ";3" + NumberText(kAnsiColourMap[fore & 7]) + ";4" +
+              NumberText(kAnsiColourMap[back & 7]) + "m";
+  return sequence;
+}
+
+std::string WithLineEnd(std::string_view text, bool lineEnd) {
+  std::string full(text);
+  if (lineEnd) full += kLineEnd;
+  return CutText(full);
+}
+
+}  // namespace
+
+void SetColour(uint8_t back, uint8_t fore, uint8_t blink) {
+  if (Session.AnsiGraphics != 1) return;
+  for (char c : ColourSequence(back, fore, blink)) {
+    if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
+    LocalChar(c);
+  }
+}
+
+void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t fore,
+                uint8_t blink) {
+  std::string full = WithLineEnd(text, mode == LineEndMode::CrLf);
+  PollSession();
+  if (fore != Session.CurFore || back != Session.CurBack || blink != Session.CurBlink) {
+    Session.CurBack = back;
+    Session.CurFore = fore;
+    Session.CurBlink = blink;
+    PollSession();
+    SetColour(back, fore, blink);
+  }
+  for (char c : full) {
+    if (Session.LocalMode) {
+      LocalChar(c);
+    } else {
+      SendByte(static_cast<uint8_t>(c));
+      if (Session.Snoop && c != kBel) LocalChar(c);
+    }
+  }
+  PollSession();
+}
+
+void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  SendString(text, LineEndMode::CrLf, back, fore, blink);
+  if (Session.StatusLine) GuardStatusLine();
+}
+
+void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  SendString(text, LineEndMode::NoCrLf, back, fore, blink);
+}
+
+void NewLine() {
+  if (!Session.LocalMode) {
+    SendByte('\r');
+    SendByte('\n');
+  }
+  if (Session.Snoop || Session.LocalMode) {
+    LocalWrite(kLineEnd);
+    if (Session.StatusLine) GuardStatusLine();
+  }
+}
+
+void EraseBack(char ch) {
+  if (!Session.LocalMode) {
+    PollSession();
+    SendByte(kBs);
+    SendByte(static_cast<uint8_t>(ch));
+    SendByte(kBs);
+  }
+  LocalChar(kBs);
+  LocalChar(ch);
+  LocalChar(kBs);
+}
+
+void ClearScreen() {
+  LocalSetTextAttr(kGreyOnBlack);
+  bool ansi = Session.AnsiGraphics != 0;
+  if (Session.StatusLine) {
+    // The status line must survive, so even an ANSI caller gets a form feed here.
+    if (!Session.LocalMode) SendByte(kFf);
+    for (int row = 1; row <= kLastTextRow; ++row) {
+      if (Session.Snoop) {
+        LocalGotoXY(1, row);
+        LocalClrEol();
+      }
+    }
+    LocalGotoXY(1, 1);
+  } else if (ansi) {
+    SendText(0, 15, 0, kAnsiClear);
+  } else {
+    LocalClrScr();
+    SendByte(kFf);
+  }
+}
+
+void LocalString(std::string_view text, bool withLineEnd, uint8_t back, uint8_t fore,
+                 uint8_t blink) {
+  uint8_t savedBack = Session.CurBack;
+  uint8_t savedFore = Session.CurFore;
+  uint8_t savedBlink = Session.CurBlink;
+  std::string full = WithLineEnd(text, withLineEnd);
+  SetColour(back, fore, blink);
+  LocalWrite(full);
+  SetColour(savedBack, savedFore, savedBlink);
+}
+
+void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  LocalString(text, true, back, fore, blink);
+  if (Session.StatusLine) GuardStatusLine();
+}
+
+void GuardStatusLine() {
+  int col = LocalWhereX();
+  if (LocalWhereY() <= kLastTextRow) return;
+  ScrollUp(1, 1, kScreenCols, kLastTextRow);
+  LocalGotoXY(1, kLastTextRow);
+  LocalWrite(kLineEnd);
+  LocalGotoXY(col, kLastTextRow);
+}

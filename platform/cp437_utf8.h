@@ -1,0 +1,23 @@
+#pragma once
+// The caller's terminal speaks UTF-8: code page 437 characters go out as UTF-8, and UTF-8
+// characters come in as their code page 437 byte. Control bytes (and so ANSI sequences) pass
+// unchanged in both directions.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Appends the UTF-8 form of the door's bytes.
+void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
+
+// Decodes the caller's UTF-8 as it arrives, a character possibly split across reads.
+class Utf8ToCp437 {
+ public:
+  // Appends the code page 437 byte of each complete character; characters without one, and
+  // malformed bytes, are dropped.
+  void Decode(std::string_view utf8, std::string& out);
+
+ private:
+  char32_t code_ = 0;
+  int pending_ = 0;  // continuation bytes still expected
+};

@@ -1,0 +1,72 @@
+#include "platform/event_wait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/fossil_driver.h"
+#include "platform/local_console.h"
+
+namespace {
+
+volatile std::sig_atomic_t hangupFlag = 0;
+// Written by the signal handler so that a sleeping poll wakes up at once.
+int wakePipe[2] = {-1, -1};
+
+void OnHangupSignal(int) {
+  int savedErrno = errno;
+  hangupFlag = 1;
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void EmptyWakePipe() {
+  char buffer[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace
+
+void InstallHangupHandlers() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
+  struct sigaction action{};
+  action.sa_handler = OnHangupSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A write to a line whose far end is gone must report an error, not kill the door.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool HangupRequested() { return hangupFlag != 0; }
+
+void ClearHangupForTest() {
+  hangupFlag = 0;
+  EmptyWakePipe();
+}
+
+void WaitForActivity(int timeoutMs) {
+  FossilDriver& line = ActiveFossilDriver();
+  line.Drain();
+  RefreshLocalConsole();
+  if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered()) return;
+
+  std::array<pollfd, 3> fds{};
+  nfds_t count = 0;
+  for (int fd : {line.InputDescriptor(), LocalKeyDescriptor(), wakePipe[0]}) {
+    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+  }
+  poll(fds.data(), count, timeoutMs < 0 ? 0 : timeoutMs);
+  EmptyWakePipe();
+}

@@ -1,0 +1,229 @@
+#include "platform/posix_fossil.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <strings.h>
+
+#include "platform/event_wait.h"
+#include "platform/halt.h"
+#include "platform/local_console.h"
+
+namespace {
+
+constexpr uint8_t kFnTransmit = 0x01;
+constexpr uint8_t kFnReceive = 0x02;
+constexpr uint8_t kFnStatus = 0x03;
+constexpr uint8_t kFnInit04 = 0x04;
+constexpr uint8_t kFnFlowControl = 0x0F;
+constexpr uint8_t kFnInit1C = 0x1C;
+constexpr uint16_t kNoPort = 0x00FF;
+constexpr int kPorts = 4;  // COM1 to COM4
+
+// The transmit buffer, as a FOSSIL's: room to send is the space left in it.
+constexpr std::size_t kTransmitBufferSize = 8192;
+constexpr std::size_t kReadChunk = 4096;
+// Drain gives up after this long without the line taking everything.
+constexpr int kDrainLimitMs = 60000;
+
+bool EnvSwitch(const char* name, const char* value) {
+  const char* setting = std::getenv(name);
+  return setting != nullptr && strcasecmp(setting, value) == 0;
+}
+
+// The errors of a line whose far end has gone: a carrier loss, not a transmit error.
+bool HangUpError(int err) {
+  return err == EPIPE || err == ECONNRESET || err == EIO || err == ENXIO || err == ENOTCONN ||
+         err == ESHUTDOWN || err == ETIMEDOUT || err == EHOSTUNREACH || err == ENETDOWN ||
+         err == ENETUNREACH || err == ECONNABORTED;
+}
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<LineDevice> OpenComLine(int comNumber) {
+  std::string name = "DOOR_COM" + std::to_string(comNumber);
+  const char* setting = std::getenv(name.c_str());
+  std::string value = setting != nullptr ? setting : "/dev/ttyS" + std::to_string(comNumber - 1);
+  std::string_view view = value;
+  if (view.starts_with("fd:")) return OpenFdLine(view.substr(3));
+  if (view == "stdio") return OpenStdioLine();
+  if (view.starts_with("tcp:")) return OpenTcpLine(view.substr(4));
+  return OpenSerialLine(value);
+}
+
+PosixFossil::PosixFossil() = default;
+
+PosixFossil::~PosixFossil() {
+  if (cleanupHandle_ != 0) ReleasePlatformCleanup(cleanupHandle_);
+}
+
+uint16_t PosixFossil::Call(const FossilRegs& regs) {
+  auto function = static_cast<uint8_t>(regs.ax >> 8);
+  switch (function) {
+    case kFnInit1C:
+    case kFnInit04:
+      return Activate(regs.dx);
+    case kFnTransmit:
+      return Transmit(static_cast<uint8_t>(regs.ax & 0xFF));
+    case kFnReceive:
+      return Receive();
+    case kFnStatus:
+      return Status();
+    case kFnFlowControl:
+      if (line_) line_->SetHardwareFlowControl();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+uint16_t PosixFossil::Activate(uint16_t port) {
+  if (port == kNoPort) return kFossilSignature;
+  if (!line_ && port < kPorts) {
+    line_ = OpenComLine(port + 1);
+    if (line_) {
+      // A write to a hung-up line must fail with an error rather than end the process.
+      signal(SIGPIPE, SIG_IGN);
+      if (EnvSwitch("DOOR_TELNET", "ON")) telnet_.emplace();
+      if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
+      cleanupHandle_ = RegisterPlatformCleanup([this] { Drain(); });
+    }
+  }
+  DecideLocalConsole(line_ && line_->OnStdio());
+  return line_ ? kFossilSignature : 0;
+}
+
+int PosixFossil::InputDescriptor() const {
+  return line_ && !lineGone_ ? line_->InputFd() : -1;
+}
+
+void PosixFossil::Decode(std::string_view raw) {
+  std::string data;
+  if (telnet_) {
+    telnet_->Receive(raw, data, transmit_);
+  } else {
+    data.assign(raw);
+  }
+  std::string decoded;
+  if (utf8_) {
+    utf8_->Decode(data, decoded);
+  } else {
+    decoded = std::move(data);
+  }
+  for (char c : decoded) received_.push_back(static_cast<uint8_t>(c));
+}
+
+void PosixFossil::ReadAvailable() {
+  if (!line_ || lineGone_) return;
+  char buffer[kReadChunk];
+  for (;;) {
+    ssize_t n = read(line_->InputFd(), buffer, sizeof buffer);
+    if (n > 0) {
+      Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    lineGone_ = true;  // end of file, hang-up, reset or EIO
+    return;
+  }
+}
+
+void PosixFossil::FlushAvailable() {
+  while (!transmit_.empty() && !lineGone_ && !writeFailed_) {
+    int fd = line_->OutputFd();
+    ssize_t n = useSend_ ? send(fd, transmit_.data(), transmit_.size(), MSG_NOSIGNAL)
+                         : write(fd, transmit_.data(), transmit_.size());
+    if (n < 0 && useSend_ && errno == ENOTSOCK) {
+      useSend_ = false;
+      continue;
+    }
+    if (n > 0) {
+      transmit_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && HangUpError(errno)) {
+      lineGone_ = true;
+    } else {
+      writeFailed_ = true;
+    }
+  }
+  // Bytes for a line that is gone are dropped, as a modem drops them without carrier.
+  if (lineGone_) transmit_.clear();
+}
+
+uint16_t PosixFossil::Status() {
+  if (!line_) return 0;
+  ReadAvailable();
+  FlushAvailable();
+  uint16_t status = 0;
+  if (!received_.empty()) status |= kFossilCharWaiting;
+  if (transmit_.size() < kTransmitBufferSize) status |= kFossilRoomToSend;
+  if (!lineGone_ && line_->CarrierDetect()) status |= kFossilCarrier;
+  return status;
+}
+
+uint16_t PosixFossil::Transmit(uint8_t ch) {
+  if (!line_) return kFossilSendFailed;
+  if (!lineGone_) {
+    std::string bytes(1, static_cast<char>(ch));
+    std::string coded;
+    if (utf8_) {
+      AppendCp437AsUtf8(bytes, coded);
+    } else {
+      coded = bytes;
+    }
+    if (telnet_) {
+      telnet_->Send(coded, transmit_);
+    } else {
+      transmit_ += coded;
+    }
+  }
+  uint16_t status = Status();
+  if (writeFailed_) status |= kFossilSendFailed;
+  return status;
+}
+
+uint8_t PosixFossil::Receive() {
+  for (;;) {
+    ReadAvailable();
+    if (!received_.empty()) {
+      uint8_t ch = received_.front();
+      received_.pop_front();
+      return ch;
+    }
+    if (!line_ || lineGone_ || HangupRequested()) return 0;
+    Drain();
+    pollfd pfd{line_->InputFd(), POLLIN, 0};
+    poll(&pfd, 1, -1);
+  }
+}
+
+void PosixFossil::Drain() {
+  if (!line_) return;
+  long long deadline = NowMs() + kDrainLimitMs;
+  FlushAvailable();
+  while (!transmit_.empty() && !lineGone_ && !writeFailed_ && !HangupRequested()) {
+    long long left = deadline - NowMs();
+    if (left <= 0) return;
+    pollfd pfd{line_->OutputFd(), POLLOUT, 0};
+    if (poll(&pfd, 1, static_cast<int>(left)) > 0 && (pfd.revents & (POLLERR | POLLHUP)) != 0 &&
+        (pfd.revents & POLLOUT) == 0) {
+      lineGone_ = true;
+    }
+    FlushAvailable();
+  }
+  if (lineGone_) transmit_.clear();
+}

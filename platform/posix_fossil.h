@@ -1,0 +1,68 @@
+#pragma once
+// The POSIX stand-in for the FOSSIL driver: the caller's line named by DOOR_COMn (a descriptor,
+// standard input and output, a TCP connection or a serial device), with the telnet and UTF-8
+// codings of DOOR_TELNET and DOOR_CHARSET, behind the register calls of interrupt 14h.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437_utf8.h"
+#include "platform/fossil_driver.h"
+#include "platform/telnet_line.h"
+
+// One back end of the caller's line (line_fd.cpp, line_serial.cpp, line_tcp.cpp).
+class LineDevice {
+ public:
+  virtual ~LineDevice() = default;
+  virtual int InputFd() const = 0;
+  virtual int OutputFd() const = 0;
+  virtual bool OnStdio() const { return false; }
+  // DCD on a device with modem lines; any other line is up until it fails.
+  virtual bool CarrierDetect() { return true; }
+  virtual void SetHardwareFlowControl() {}
+};
+
+// Each returns nullptr when the line cannot be opened.
+std::unique_ptr<LineDevice> OpenFdLine(std::string_view number);
+std::unique_ptr<LineDevice> OpenStdioLine();
+std::unique_ptr<LineDevice> OpenTcpLine(std::string_view hostAndPort);
+std::unique_ptr<LineDevice> OpenSerialLine(const std::string& path);
+
+// The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1).
+std::unique_ptr<LineDevice> OpenComLine(int comNumber);
+
+class PosixFossil : public FossilDriver {
+ public:
+  PosixFossil();
+  ~PosixFossil() override;
+  PosixFossil(const PosixFossil&) = delete;
+  PosixFossil& operator=(const PosixFossil&) = delete;
+
+  uint16_t Call(const FossilRegs& regs) override;
+  int InputDescriptor() const override;
+  bool InputBuffered() const override { return !received_.empty(); }
+  void Drain() override;
+
+ private:
+  uint16_t Activate(uint16_t port);
+  uint16_t Status();
+  uint16_t Transmit(uint8_t ch);
+  uint8_t Receive();
+  void ReadAvailable();
+  void FlushAvailable();
+  void Decode(std::string_view raw);
+
+  std::unique_ptr<LineDevice> line_;
+  std::optional<TelnetCodec> telnet_;
+  std::optional<Utf8ToCp437> utf8_;
+  std::string transmit_;           // encoded bytes not yet written
+  std::deque<uint8_t> received_;   // decoded bytes not yet taken
+  bool lineGone_ = false;          // the far end closed or hung up: carrier lost
+  bool writeFailed_ = false;       // a write failed for another reason
+  bool useSend_ = true;            // the output is a socket until send() says otherwise
+  int cleanupHandle_ = 0;
+};

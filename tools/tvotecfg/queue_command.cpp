@@ -1,0 +1,136 @@
+// queue list, show and remove: the vote queue TNUV.DAT as the sysop sees it.
+
+#include <charconv>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/user_base.h"
+#include "vote/queue_snapshot.h"
+#include "vote/vote_queue.h"
+
+namespace {
+
+constexpr char kQueueFile[] = "TNUV.DAT";
+
+constexpr char kHelp[] =
+    "Usage: tvotecfg queue [-d DIR] list\n"
+    "       tvotecfg queue [-d DIR] show N\n"
+    "       tvotecfg queue [-d DIR] remove N\n"
+    "Lists the new users waiting in TNUV.DAT of DIR (default: the current directory),\n"
+    "shows entry N (numbered from 1, as the door's maintenance does) with its voters\n"
+    "and comments, or removes entry N. Voters are named from USERS.DAT, found through\n"
+    "RENEGADE.DAT's DataPath. Removal locks the queue as the door does, so a vote cast\n"
+    "meanwhile on another node is kept; the BBS user files are not touched.\n";
+
+// Entry N (1-based) of the listing, or 0 when the word is not a whole number.
+int ParseEntryNumber(const std::string& word) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+  if (error != std::errc() || end != word.data() + word.size()) return 0;
+  return number;
+}
+
+int ListQueue(const std::vector<VoteRecord>& queue) {
+  if (queue.empty()) {
+    std::cout << "The queue is empty: nobody is waiting for a vote.\n";
+    return kExitOk;
+  }
+  std::cout << "  N  User  Name                                 Yes   No  Abst  Voters  Comments\n";
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const VoteRecord& entry = queue[i];
+    std::cout << std::right << std::setw(3) << i + 1 << "  " << std::left << std::setw(5)
+              << ("#" + std::to_string(entry.UserNumber)) << " " << std::setw(35)
+              << entry.NewUserName.str() << std::right << std::setw(5) << entry.YesVotes
+              << std::setw(5) << entry.NoVotes << std::setw(6) << entry.AbstainVotes
+              << std::setw(8) << entry.VoterCount << std::setw(10) << entry.CommentCount << "\n";
+  }
+  return kExitOk;
+}
+
+int ShowEntry(const VoteRecord& entry, int n) {
+  const UserBase users = LoadUserBase();
+  std::cout << "Entry " << n << ": " << entry.NewUserName.str() << "\n";
+  const std::optional<std::string> recorded = UserName(users, entry.UserNumber);
+  std::cout << "  user number  #" << entry.UserNumber;
+  if (recorded) {
+    std::cout << " (" << *recorded << " in USERS.DAT)";
+  } else {
+    std::cout << " (not in USERS.DAT)";
+  }
+  std::cout << "\n  votes        " << entry.YesVotes << " yes, " << entry.NoVotes << " no, "
+            << entry.AbstainVotes << " abstained; " << entry.VoterCount << " voters\n";
+  std::cout << "  voters      ";
+  if (entry.VoterCount == 0) std::cout << " none yet";
+  for (int k = 0; k < entry.VoterCount; ++k) {
+    std::cout << (k > 0 ? ", " : " ") << UserLabel(users, entry.Voters[static_cast<std::size_t>(k)]);
+  }
+  std::cout << "\n  comments     " << entry.CommentCount << "\n";
+  for (int k = 0; k < entry.CommentCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    std::cout << "    " << entry.CommentAuthors[at].str() << ": " << entry.Comments[at].str()
+              << "\n";
+  }
+  return kExitOk;
+}
+
+int RemoveEntry(const VoteRecord& entry, int n) {
+  if (!OpenQueueFile()) return Failure("queue", std::string("cannot open ") + kQueueFile + " for writing");
+  // By its key, wherever the entry now stands: another node may have moved it since the listing.
+  const bool removed = RemoveQueueUser(entry.UserNumber);
+  CloseQueueFile();
+  if (!removed) {
+    return Failure("queue", "entry " + std::to_string(n) + " (" + entry.NewUserName.str() +
+                                ") has left the queue meanwhile");
+  }
+  std::cout << "Removed entry " << n << ": " << entry.NewUserName.str() << " (#"
+            << entry.UserNumber << ")\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunQueue(Words args) {
+  if (AsksForHelp(args)) {
+    std::cout << kHelp;
+    return kExitOk;
+  }
+  std::string dir = ".";
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-d" || args[i] == "--dir") {
+      if (i + 1 == args.size()) return UsageError("queue", "option -d needs a directory");
+      dir = args[++i];
+    } else if (args[i].starts_with("-")) {
+      return UsageError("queue", "unknown option '" + args[i] + "'");
+    } else {
+      words.push_back(args[i]);
+    }
+  }
+  if (words.empty()) return UsageError("queue", "say list, show N or remove N");
+  const std::string& action = words[0];
+  const bool wantsEntry = action == "show" || action == "remove";
+  if (action != "list" && !wantsEntry) return UsageError("queue", "unknown action '" + action + "'");
+  if (words.size() != (wantsEntry ? 2u : 1u)) {
+    return UsageError("queue", wantsEntry ? action + " takes one entry number" : "list takes no arguments");
+  }
+  const int n = wantsEntry ? ParseEntryNumber(words[1]) : 0;
+  if (wantsEntry && n < 1) return UsageError("queue", "'" + words[1] + "' is not an entry number");
+
+  if (!EnterDirectory("queue", dir)) return kExitFailure;
+  if (!FileExists(kQueueFile)) {
+    return Failure("queue", std::string(kQueueFile) +
+                                " is missing: no new user has been queued yet (run 'tvotecfg init' to create it empty)");
+  }
+  const std::vector<VoteRecord> queue = ReadQueueSnapshot();
+  if (action == "list") return ListQueue(queue);
+  if (n > static_cast<int>(queue.size())) {
+    return Failure("queue", "there is no entry " + std::to_string(n) + "; the queue holds " +
+                                std::to_string(queue.size()));
+  }
+  const VoteRecord& entry = queue[static_cast<std::size_t>(n - 1)];
+  return action == "show" ? ShowEntry(entry, n) : RemoveEntry(entry, n);
+}

@@ -1,0 +1,77 @@
+#include "tools/tvotecfg/user_base.h"
+
+#include <string>
+
+#include "platform/dos_file.h"
+#include "tools/tvotecfg/host_files.h"
+
+namespace {
+
+constexpr char kBbsConfigFile[] = "RENEGADE.DAT";
+constexpr char kUsersFile[] = "USERS.DAT";
+constexpr char kIndexFile[] = "USERS.IDX";
+constexpr char kAnswersFile[] = "NEWUSER.ASW";
+
+// Resolves the DOS path as the door does; the problem in words when it cannot be found.
+std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
+                              std::vector<std::string>& problems) {
+  std::string host;
+  const int found = ResolveDosPath(dosPath, host);
+  if (found == kDosPathNotFound) {
+    problems.push_back(std::string(what) + " \"" + dosPath +
+                       "\" does not lead to a directory (a drive letter needs DOOR_DRIVE_X, "
+                       "a missing directory must be created)");
+    return "";
+  }
+  if (found == kDosFileNotFound) {
+    problems.push_back(dosPath + " is missing (looked for " + host + ")");
+  }
+  return host;
+}
+
+}  // namespace
+
+UserBase LoadUserBase() {
+  UserBase base;
+  std::string configPath;
+  if (ResolveDosPath(kBbsConfigFile, configPath) != kDosOk) {
+    base.problems.push_back(std::string(kBbsConfigFile) +
+                            " is missing from the door directory (copy or link the BBS's one)");
+    return base;
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(configPath);
+  if (!bytes || bytes->size() < kBbsConfigSize) {
+    base.problems.push_back(std::string(kBbsConfigFile) + " is shorter than its " +
+                            std::to_string(kBbsConfigSize) + "-byte record");
+    return base;
+  }
+  const std::span<const uint8_t> record(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                        kBbsConfigSize);
+  base.config = DecodeBbsConfig(record);
+  const std::string dataPath = base.config->DataPath.str();
+  const std::string answerPath = base.config->AnswerPath.str().substr(0, kAnswerPathKept);
+  base.usersPath = ResolveOrDescribe(dataPath + kUsersFile, "DataPath", base.problems);
+  base.indexPath = ResolveOrDescribe(dataPath + kIndexFile, "DataPath", base.problems);
+  base.answersPath = ResolveOrDescribe(answerPath + kAnswersFile, "AnswerPath", base.problems);
+  if (base.usersPath.empty()) return base;
+
+  const std::optional<std::string> users = ReadWholeFile(base.usersPath);
+  if (!users) return base;
+  base.usersRead = true;
+  for (std::size_t at = 0; at + kBbsUserSize <= users->size(); at += kBbsUserSize) {
+    base.users.emplace_back(users->begin() + static_cast<std::ptrdiff_t>(at),
+                            users->begin() + static_cast<std::ptrdiff_t>(at + kBbsUserSize));
+  }
+  return base;
+}
+
+std::optional<std::string> UserName(const UserBase& base, int user) {
+  if (user < 0 || user >= static_cast<int>(base.users.size())) return std::nullopt;
+  return UserRecordName(base.users[static_cast<std::size_t>(user)]);
+}
+
+std::string UserLabel(const UserBase& base, int user) {
+  const std::optional<std::string> name = UserName(base, user);
+  const std::string number = "#" + std::to_string(user);
+  return name ? *name + " (" + number + ")" : number;
+}

@@ -1,0 +1,144 @@
+// The status line's pages on rows 24 and 25.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/screen/screen_manager.h"
+#include "door/screen/status_line.h"
+#include "door/session/debug_log.h"
+#include "door/session/door_session.h"
+#include "support/kit_test.h"
+
+namespace {
+
+class StatusLineTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    Session.UserName = "JOHN SMITH";
+    Session.Location = "NEW YORK, NY";
+    Session.BaudText = "300 BAUD,N,8,1";
+    Session.BbsName = "THE COOL BBS";
+    Session.SysopName = "JANE DOE-SMITH";
+    Session.StartDate = "12-22-26";
+    Session.StartTime = "03:04:05";
+    Session.TimeLeft = 45;
+    Session.Security = 100;
+    Session.StatusLine = true;
+  }
+
+  static std::string Row(int row) {
+    std::string out;
+    for (int col = 1; col <= kScreenCols; ++col) out += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
+    return out;
+  }
+
+  // Row text as drawn: column 1 blank, the text from column 2, blanks to column 80.
+  static std::string Drawn(const std::string& text) {
+    std::string row = " " + text;
+    row.resize(kScreenCols, ' ');
+    return row;
+  }
+
+  static void Show(uint8_t page) {
+    Session.StatusPage = page;
+    ShowStatusLine();
+  }
+
+  static void ExpectAllGrey() {
+    for (int row = 24; row <= 25; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) ASSERT_EQ(CellAt(TheLocalScreen(), col, row).attr, 0x70);
+    }
+  }
+};
+
+TEST_F(StatusLineTest, PageOneNameRow) {
+  BuildStatusPages();
+  Show(1);
+  std::string text = "John Smith of New York, Ny at 300 Bps" + std::string(3 + 28, ' ') + "[Line 01]";
+  ASSERT_EQ(text.size(), 77u);
+  EXPECT_EQ(Row(24), Drawn(text));
+  ExpectAllGrey();
+}
+
+TEST_F(StatusLineTest, PageOneSecurityAndTimeRow) {
+  BuildStatusPages();
+  Show(1);
+  EXPECT_EQ(Row(25), Drawn("Security: 100    Time : 45 Min       " + std::string(6, ' ') + std::string(34, ' ')));
+  Session.AnsiGraphics = 1;
+  Session.TimeLeft = 44;
+  Show(1);
+  EXPECT_EQ(Row(25), Drawn("Security: 100    Time : 44 Min       [ANSI]" + std::string(34, ' ')));
+}
+
+TEST_F(StatusLineTest, LongNameAndLocationAreCutAtTheRowLimit) {
+  Session.UserName = std::string(30, 'A');
+  Session.Location = std::string(30, 'B');
+  BuildStatusPages();
+  EXPECT_EQ(Session.StatusTop[1].size(), 78u);
+  Show(1);
+  std::string text = "A" + std::string(29, 'a') + " of B" + std::string(29, 'b') + " at 300 Bps   ";
+  ASSERT_EQ(text.size(), 78u);
+  EXPECT_EQ(Row(24), Drawn(text));
+}
+
+TEST_F(StatusLineTest, BaudWordIsCutToTenCharacters) {
+  Session.BaudText = "115200000 BAUD";
+  BuildStatusPages();
+  Show(1);
+  EXPECT_NE(Row(24).find(" at 115200000 "), std::string::npos);
+  EXPECT_EQ(Row(24).find("Bps"), std::string::npos);
+}
+
+TEST_F(StatusLineTest, PageTwoNamesBbsAndSysop) {
+  BuildStatusPages();
+  Show(2);
+  EXPECT_EQ(Row(24), Drawn("BBS Name:   The Cool Bbs"));
+  EXPECT_EQ(Row(25), Drawn("Sysop Name: Jane Doe-Smith"));
+}
+
+TEST_F(StatusLineTest, PageThreeShowsStartClockAndSnoop) {
+  std::string before = TimeText().substr(0, 5);
+  Show(3);
+  std::string after = TimeText().substr(0, 5);
+  std::string row = Row(24);
+  std::string expectedHead = Drawn("Program started on: 12-22-26 at 03:04   Current Time : ").substr(0, 56);
+  EXPECT_EQ(row.substr(0, 56), expectedHead);
+  std::string clock = row.substr(56, 5);
+  EXPECT_TRUE(clock == before || clock == after) << clock;
+  EXPECT_EQ(row.substr(61), Drawn("   45 Min   Left").substr(1, 19));
+  EXPECT_EQ(Row(25), Drawn("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ON]"));
+  Session.Snoop = false;
+  Show(3);
+  EXPECT_EQ(Row(25), Drawn("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop OFF]"));
+}
+
+TEST_F(StatusLineTest, EmptyPagesAndHiddenPageShowBlankGreyRows) {
+  BuildStatusPages();
+  for (uint8_t page = 4; page <= 10; ++page) {
+    Show(page);
+    EXPECT_EQ(Row(24), std::string(80, ' ')) << int(page);
+    EXPECT_EQ(Row(25), std::string(80, ' ')) << int(page);
+    ExpectAllGrey();
+  }
+}
+
+TEST_F(StatusLineTest, UnknownTildeCodesBecomeQuestionMarks) {
+  Session.StatusTop[4] = "a~Zb~~S~";
+  Show(4);
+  EXPECT_EQ(Row(24), Drawn("a?Zb?100  ?"));
+}
+
+TEST_F(StatusLineTest, DrawingKeepsCursorAndUpperRows) {
+  LocalWrite("caller text");
+  LocalGotoXY(12, 7);
+  BuildStatusPages();
+  Show(1);
+  EXPECT_EQ(LocalWhereX(), 12);
+  EXPECT_EQ(LocalWhereY(), 7);
+  EXPECT_EQ(Row(1).substr(0, 11), "caller text");
+  EXPECT_EQ(LocalBytes(), "caller text");  // nothing of it passes through the console
+  EXPECT_EQ(CallerBytes(), "");
+}
+
+}  // namespace

@@ -48,7 +48,8 @@ DorinfoLines ReadDorinfo(TextFile& file) {
 }
 
 void SetDorinfoFields(const DorinfoLines& lines) {
-  // Through string_view: a std::string would also convert to the field type itself.
+  // Lines numbered from 1 as in the drop file; as string_view, since a std::string would
+  // also convert to the field type itself.
   auto line = [&lines](int number) { return std::string_view(lines[number - 1]); };
   Session.BbsName = std::string_view(UpperText(line(1)));
   Session.SysopFirst = line(2);

@@ -1,0 +1,138 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/fossil_driver.h"
+#include "platform/local_console.h"
+
+namespace {
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+constexpr const char* kChildSwitch = "TVOTE_CLOCK_CHILD";
+
+std::string ClockText(const DosClock& c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%02d", c.year, c.month, c.day,
+                c.hour, c.minute, c.second, c.hundredths);
+  return text;
+}
+
+// Runs only inside the child under a frozen libfaketime clock started by the test below.
+TEST(ClockChild, DISABLED_PrintsTheClockInTwoZones) {
+  if (std::getenv(kChildSwitch) == nullptr) return;
+  std::printf("CLOCK %s %d\n", ClockText(ReadDosClock()).c_str(), MsToNextSlot());
+  setenv("TZ", "IST-5:30", 1);
+  std::printf("ZONED %s\n", ClockText(ReadDosClock()).c_str());
+}
+
+std::string OutputLine(const std::string& output, const std::string& tag) {
+  std::size_t at = output.find(tag + " ");
+  if (at == std::string::npos) return "";
+  std::size_t end = output.find('\n', at);
+  return output.substr(at + tag.size() + 1, end - at - tag.size() - 1);
+}
+
+TEST(ClockTest, ReadsTheLocalTimeOfTheSystemClock) {
+  if (access(kFakeTimeLibrary, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = '\0';
+  std::string command = std::string("TZ=UTC0 FAKETIME='2026-03-04 05:06:07' LD_PRELOAD=") +
+                        kFakeTimeLibrary + " " + kChildSwitch + "=1 '" + self +
+                        "' --gtest_filter=ClockChild.* --gtest_also_run_disabled_tests 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(child);
+  std::string output;
+  char chunk[512];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, child.get())) output.append(chunk, got);
+  EXPECT_EQ(OutputLine(output, "CLOCK"), "2026-03-04 05:06:07.00 3000") << output;
+  EXPECT_EQ(OutputLine(output, "ZONED"), "2026-03-04 10:36:07.00") << output;
+}
+
+TEST(ClockTest, NextSlotIsWithinFiveSeconds) {
+  for (int i = 0; i < 1000; ++i) {
+    int ms = MsToNextSlot();
+    ASSERT_GE(ms, 1);
+    ASSERT_LE(ms, 5000);
+  }
+}
+
+TEST(ClockTest, FieldsAreInTheirRanges) {
+  DosClock now = ReadDosClock();
+  EXPECT_GE(now.year, 2000);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+  EXPECT_GE(now.day, 1);
+  EXPECT_LE(now.day, 31);
+  EXPECT_LE(now.hour, 23);
+  EXPECT_LE(now.minute, 59);
+  EXPECT_LE(now.second, 60);
+  EXPECT_GE(now.hundredths, 0);
+  EXPECT_LE(now.hundredths, 99);
+}
+
+struct DrainCounter : FossilDriver {
+  int* drains;
+  explicit DrainCounter(int* counter) : drains(counter) {}
+  uint16_t Call(const FossilRegs&) override { return 0; }
+  void Drain() override { ++*drains; }
+};
+
+class PauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLocalConsoleForTest();
+    InstallFossilDriver(std::make_unique<DrainCounter>(&drains_));
+  }
+  void TearDown() override {
+    InstallFossilDriver(nullptr);
+    ResetLocalConsoleForTest();
+  }
+  static double ElapsedMs(const timespec& since) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000.0 + (now.tv_nsec - since.tv_nsec) / 1e6;
+  }
+  int drains_ = 0;
+};
+
+TEST_F(PauseTest, DrainsTheLineThenSleeps) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  PauseMs(60);
+  EXPECT_GE(ElapsedMs(start), 60.0);
+  EXPECT_EQ(drains_, 1);
+  PauseMs(0);
+  EXPECT_EQ(drains_, 2) << "a pause of nothing still lets the output leave";
+}
+
+void IgnoreAlarm(int) {}
+
+TEST_F(PauseTest, ASignalDoesNotCutThePauseShort) {
+  struct sigaction quiet {};
+  quiet.sa_handler = IgnoreAlarm;  // no SA_RESTART: nanosleep sees EINTR
+  struct sigaction old {};
+  sigaction(SIGALRM, &quiet, &old);
+  itimerval every10ms{{0, 10000}, {0, 10000}};
+  setitimer(ITIMER_REAL, &every10ms, nullptr);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  PauseMs(100);
+  double elapsed = ElapsedMs(start);
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(elapsed, 100.0);
+}
+
+}  // namespace

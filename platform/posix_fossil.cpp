@@ -165,7 +165,8 @@ void PosixFossil::FlushAvailable() {
 }
 
 uint16_t PosixFossil::Status() {
-  if (!line_) return 0;
+  // Without a line there is no carrier; what the door sends is dropped, never stuck.
+  if (!line_) return kFossilRoomToSend;
   ReadAvailable();
   FlushAvailable();
   uint16_t status = 0;
@@ -176,7 +177,7 @@ uint16_t PosixFossil::Status() {
 }
 
 uint16_t PosixFossil::Transmit(uint8_t ch) {
-  if (!line_) return kFossilSendFailed;
+  if (!line_) return Status();
   if (!lineGone_) {
     std::string bytes(1, static_cast<char>(ch));
     std::string coded;

@@ -6,6 +6,7 @@
 
 #include "door/comm/exit_path.h"
 #include "door/session/door_session.h"
+#include "platform/event_wait.h"
 #include "platform/fossil_driver.h"
 #include "platform/local_console.h"
 
@@ -64,6 +65,8 @@ void FossilActivate(uint8_t port) {
 }
 
 bool FossilPresent() {
+  // From here on a hang-up signal ends the run as a carrier loss, at the next poll.
+  InstallHangupHandlers();
   FossilActivate(Session.ComPort);
   // A remote line decides the local console itself when it is opened.
   if (Session.LocalMode) DecideLocalConsole(false);

@@ -24,14 +24,18 @@ void ScriptedFossil::QueueCallerKeys(std::string_view keys) {
 }
 
 uint16_t ScriptedFossil::Status() {
+  if (forcedStatus_) return *forcedStatus_;
   if (statusCallsBeforeDrop_ == 0) carrier_ = false;
   if (statusCallsBeforeDrop_ > 0) --statusCallsBeforeDrop_;
-  if (keys_.empty() && keysEverQueued_ && hangUpWhenKeysRunOut_) carrier_ = false;
   uint16_t status = 0;
   if (!keys_.empty()) status |= kFossilCharWaiting;
   if (room_) status |= kFossilRoomToSend;
   if (carrier_) status |= kFossilCarrier;
   return status;
+}
+
+void ScriptedFossil::Drain() {
+  if (keys_.empty() && keysEverQueued_ && hangUpWhenKeysRunOut_) carrier_ = false;
 }
 
 uint16_t ScriptedFossil::Call(const FossilRegs& regs) {

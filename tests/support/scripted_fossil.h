@@ -3,13 +3,15 @@
 // order, hands out queued caller keys and collects the bytes the door transmits.
 //
 // By default it is a healthy FOSSIL: 1Ch and 04h answer 1954h for the probe (DX=00FFh) and for
-// every port, carrier is up, there is always room to send and no transmit fails. When the
-// queued caller keys run out, carrier drops (so a test can never hang waiting for the caller);
-// SetHangUpWhenKeysRunOut(false) keeps it up.
+// every port, carrier is up, there is always room to send and no transmit fails. When the door
+// waits (or pauses) after the queued caller keys ran out, carrier drops, so a test never hangs
+// waiting for the caller; SetHangUpWhenKeysRunOut(false) keeps it up. A dropped carrier wakes
+// the door's wait at once, as a hung-up descriptor does.
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +25,8 @@ constexpr uint16_t kEveryPort = 0xFFFF;
 class ScriptedFossil : public FossilDriver {
  public:
   uint16_t Call(const FossilRegs& regs) override;
-  bool InputBuffered() const override { return !keys_.empty(); }
+  bool InputBuffered() const override { return !keys_.empty() || !carrier_; }
+  void Drain() override;
 
   // The AX answered for `function` (1Ch, 04h or any unmodelled one) with DX=`dx`; kEveryPort
   // scripts all DX values not scripted one by one. Example, "answers 04h but not 1Ch":
@@ -35,6 +38,9 @@ class ScriptedFossil : public FossilDriver {
   void SetRoomToSend(bool room) { room_ = room; }
   void SetSendFails(bool fails) { sendFails_ = fails; }
   void SetHangUpWhenKeysRunOut(bool hangUp) { hangUpWhenKeysRunOut_ = hangUp; }
+  // Function 03h answers exactly this word (for tests of single bits); nullopt goes back to
+  // the modelled status.
+  void ForceStatus(std::optional<uint16_t> status) { forcedStatus_ = status; }
   // Carrier drops after this many more status calls (function 03h); -1 never.
   void DropCarrierAfterStatusCalls(int calls) { statusCallsBeforeDrop_ = calls; }
 
@@ -59,4 +65,5 @@ class ScriptedFossil : public FossilDriver {
   bool hangUpWhenKeysRunOut_ = true;
   bool keysEverQueued_ = false;
   int statusCallsBeforeDrop_ = -1;
+  std::optional<uint16_t> forcedStatus_;
 };

@@ -1,0 +1,209 @@
+#include <csignal>
+#include <string>
+
+#include "door/comm/input.h"
+#include "door/session/door_session.h"
+#include "platform/clock.h"
+#include "platform/event_wait.h"
+#include "platform/local_console.h"
+#include "support/kit_test.h"
+
+namespace {
+
+using InputTest = KitTest;
+
+struct LineCase {
+  const char* keys;
+  std::string_view echo;
+  int upper;
+  int maxLen;
+  std::string result;
+  std::string callerGets;
+};
+
+class GetLineTest : public KitTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(GetLineTest, HandlesEachKeyByItsCode) {
+  const LineCase& c = GetParam();
+  StartRemoteSession(0);
+  Fossil().QueueCallerKeys(std::string_view(c.keys, std::char_traits<char>::length(c.keys)));
+  std::string line = "old";
+  EXPECT_EQ(RunKit([&] { GetLine(line, c.echo, c.upper, c.maxLen); }), 0);
+  EXPECT_EQ(line, c.result);
+  EXPECT_EQ(CallerBytes(), c.callerGets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GetLineTest,
+    ::testing::Values(
+        LineCase{"abc\r", "", 0, 60, "abc", "abc\r\n"},
+        LineCase{"ab\bc\r", "", 0, 60, "ac", "ab\b \bc\r\n"},
+        LineCase{"ab\x10\x7f\r", "", 0, 60, "", "ab\b \b\b \b\r\n"},
+        LineCase{"\b\x7f\r", "", 0, 60, "", "\r\n"},  // nothing to erase: nothing sent
+        LineCase{"\x01\x06\x09\x0e\x0f\x11\x1c\x80\xff" "x\r", "", 0, 60, "x", "x\r\n"},
+        LineCase{"\x07\x0a\x0b\x0c\x1d~\r", "", 0, 60, "\x07\x0a\x0b\x0c\x1d~",
+                 "\x07\x0a\x0b\x0c\x1d~\r\n"},
+        LineCase{"aZ1{\r", "", 1, 60, "AZ1{", "AZ1{\r\n"},
+        LineCase{"pw\r", "*", 0, 60, "pw", "**\r\n"},
+        LineCase{"123456\r", "", 0, 5, "12345", "12345\a\r\n"},
+        LineCase{"12345\b6\r", "", 0, 5, "12346", "12345\b \b6\r\n"}));
+
+TEST_F(InputTest, GetLineEchoesAndRingsInTheCurrentColour) {
+  StartRemoteSession(1);
+  Session.CurFore = 7;
+  Fossil().QueueCallerKeys("ab\r");
+  std::string line;
+  EXPECT_EQ(RunKit([&] { GetLine(line, "", 0, 1); }), 0);
+  EXPECT_EQ(CallerBytes(), "a\a\r\n");
+}
+
+TEST_F(InputTest, GetLineDropsTheKeyThatFollowsAMarkingSysopKey) {
+  struct Case {
+    const char* localKeys;
+    std::size_t length;
+    std::string result;
+  };
+  // F3 and Alt-D leave the mark, F1 clears it; an unknown extended key clears it too.
+  for (Case c : {Case{"\0\x3D" "ab\r", 5, "b"}, Case{"\0\x20" "ab\r", 5, "b"},
+                 Case{"\0\x3B" "ab\r", 5, "ab"}, Case{"\0\x50" "ab\r", 5, "ab"},
+                 Case{"\0\x44" "ab\r", 5, "b"}}) {
+    Session = DoorSession{};
+    SetLocalKeys(std::string_view(c.localKeys, c.length));
+    std::string line;
+    EXPECT_EQ(RunKit([&] { GetLine(line, "", 0, 60); }), 0);
+    EXPECT_EQ(line, c.result) << int(c.localKeys[1]);
+  }
+}
+
+TEST_F(InputTest, SysopKeysSwitchTheStatusLineAndSnoop) {
+  StartRemoteSession(0);
+  Fossil().QueueCallerKeys("x");
+  SetLocalKeys(std::string_view("\0\x3D" "\0\x20", 4));
+  uint8_t key = 0;
+  EXPECT_EQ(RunKit([&] { key = GetKey(); }), 0);
+  EXPECT_EQ(key, 'x');
+  EXPECT_TRUE(Session.ExtendedKey);
+  EXPECT_TRUE(Session.StatusLine);
+  EXPECT_EQ(Session.StatusPage, 3);
+  EXPECT_FALSE(Session.Snoop);
+  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).attr, 0x70);
+}
+
+TEST_F(InputTest, AltDInALocalSessionLeavesSnoopOn) {
+  SetLocalKeys(std::string_view("\0\x20" "\0\x20" "k", 5));
+  uint8_t key = 0;
+  EXPECT_EQ(RunKit([&] { key = GetKey(); }), 0);
+  EXPECT_EQ(key, 'k');
+  EXPECT_TRUE(Session.Snoop);
+}
+
+TEST_F(InputTest, F10HidesTheStatusLineAndClearsItsRows) {
+  Session.StatusLine = true;
+  CellAt(TheLocalScreen(), 3, 24).ch = 'S';
+  CellAt(TheLocalScreen(), 3, 25).ch = 'T';
+  LocalGotoXY(4, 10);
+  SelectStatusPage(10);
+  EXPECT_FALSE(Session.StatusLine);
+  EXPECT_EQ(Session.StatusPage, 10);
+  EXPECT_EQ(CellAt(TheLocalScreen(), 3, 24).ch, ' ');
+  EXPECT_EQ(CellAt(TheLocalScreen(), 3, 25).ch, ' ');
+  EXPECT_EQ(LocalWhereX(), 4);
+  EXPECT_EQ(LocalWhereY(), 10);
+}
+
+TEST_F(InputTest, ReadRawKeyReturnsTheScanCodeOfALocalExtendedKey) {
+  SetLocalKeys(std::string_view("\0\x3B", 2));
+  uint8_t key = 0;
+  EXPECT_EQ(RunKit([&] { key = ReadRawKey(); }), 0);
+  EXPECT_EQ(key, 0x3B);
+  EXPECT_TRUE(Session.ExtendedKey);
+}
+
+TEST_F(InputTest, GetKeyReturnsACallersNul) {
+  StartRemoteSession(0);
+  Fossil().QueueCallerKeys(std::string_view("\0", 1));
+  uint8_t key = 0xAA;
+  EXPECT_EQ(RunKit([&] { key = GetKey(); }), 0);
+  EXPECT_EQ(key, 0);
+}
+
+TEST_F(InputTest, AskYesNoTakesOnlyYOrNAndErasesPromptAndAnswer) {
+  StartRemoteSession(0);
+  Fossil().QueueCallerKeys("x\r n");
+  std::string answer;
+  EXPECT_EQ(RunKit([&] { answer = AskYesNo("Sure? ", 11); }), 0);
+  EXPECT_EQ(answer, "N");
+  std::string erase;
+  for (int i = 0; i < 7; ++i) erase += "\b \b";
+  EXPECT_EQ(CallerBytes(), "Sure? N" + erase);
+}
+
+TEST_F(InputTest, AskYesNoWithA255CharacterPromptErasesNothing) {
+  StartRemoteSession(0);
+  Fossil().QueueCallerKeys("y");
+  std::string prompt(255, 'p');
+  std::string answer;
+  EXPECT_EQ(RunKit([&] { answer = AskYesNo(prompt, 11); }), 0);
+  EXPECT_EQ(answer, "Y");
+  EXPECT_EQ(CallerBytes(), prompt + "Y");
+}
+
+TEST_F(InputTest, MinuteTickWarnsThenDropsAnIdleCaller) {
+  StartRemoteSession(0);
+  Session.Waiting = true;
+  Session.InactiveLeft = 2;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 0);
+  EXPECT_EQ(CallerBytes(), "\a");
+  EXPECT_EQ(LocalBytes(), "");
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 3);
+  EXPECT_EQ(CallerBytes(), "\a\a\a\a");
+  EXPECT_EQ(Session.TimeLeft, 58);
+}
+
+TEST_F(InputTest, MinuteTickCountsInactivityOnlyWhileWaiting) {
+  StartRemoteSession(0);
+  Session.InactiveLeft = 1;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 0);
+  EXPECT_EQ(Session.InactiveLeft, 1);
+  EXPECT_EQ(CallerBytes(), "");
+}
+
+TEST_F(InputTest, MinuteTickEndsTheRunWhenTimeRunsOut) {
+  StartRemoteSession(0);
+  Session.TimeLeft = 1;
+  Session.Waiting = true;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 2);
+  EXPECT_EQ(Session.TimeLeft, 0);
+}
+
+TEST_F(InputTest, FirstPollCountsAMinute) {
+  if (DosClock now = ReadDosClock(); now.hour == 0 && now.minute == 0) {
+    GTEST_SKIP() << "at 00:00 the first poll sees no new minute";
+  }
+  Session.TimeLeft = 5;
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+  EXPECT_EQ(Session.TimeLeft, 4);
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+  EXPECT_GE(Session.TimeLeft, 3);  // a second poll counts again only at a minute change
+  Session.LastMinute = 0;
+  Session.TimeLeft = 1;
+  EXPECT_EQ(RunKit([] { PollSession(); }), 2);
+}
+
+TEST_F(InputTest, PollSessionEndsARemoteRunWhenCarrierIsLost) {
+  StartRemoteSession(0);
+  Fossil().SetCarrier(false);
+  EXPECT_EQ(RunKit([] { PollSession(); }), 1);
+  Session.LocalMode = true;
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+}
+
+TEST_F(InputTest, HangupSignalEndsEvenALocalRunAsCarrierLoss) {
+  InstallHangupHandlers();
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+  std::raise(SIGHUP);
+  EXPECT_TRUE(HangupRequested());
+  EXPECT_EQ(RunKit([] { PollSession(); }), 1);
+}
+
+}  // namespace

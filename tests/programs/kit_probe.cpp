@@ -1,0 +1,52 @@
+// A small door on the kit alone, for tests that drive the caller's line and the clock:
+// it echoes each line the caller types. Commands: "quit" ends with 0, "key" reads one key and
+// names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no.
+#include <string>
+
+#include "door/comm/exit_path.h"
+#include "door/comm/fossil.h"
+#include "door/comm/input.h"
+#include "door/comm/output.h"
+#include "door/session/start_up.h"
+#include "platform/halt.h"
+#include "platform/local_console.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+void Converse() {
+  for (;;) {
+    SendText(0, 14, 0, "Say something: ");
+    std::string line;
+    GetLine(line, "", 0, 60);
+    if (line == "quit") {
+      SendLine(0, 7, 0, "Bye");
+      DoorShutdown();
+      Halt(0);
+    } else if (line == "key") {
+      uint8_t key = GetKey();
+      SendLine(0, 7, 0, "Key " + NumberText(key));
+    } else if (line == "cp437") {
+      SendLine(0, 7, 0, "\xC9\xCD\xBB \xFF end");
+    } else if (line == "yn") {
+      SendLine(0, 7, 0, "Answer " + AskYesNo("Sure? ", 11));
+    } else {
+      SendLine(0, 7, 0, "You said: " + line);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  return RunDoor([] {
+    InitDoor();
+    GetDorinfo();
+    if (!FossilPresent()) {
+      LocalWrite("\a");
+      LocalLine(0, 15, 0, "WARNING!  Fossil not detected!");
+      Halt(0);
+    }
+    Converse();
+  });
+}

@@ -1,0 +1,45 @@
+// The prompt codes and bar colours: a queue entry whose name and comments come from the input
+// (so they may hold codes themselves), and each expansion applied to the rest.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz_support.h"
+#include "vote/prompts.h"
+#include "vote/run_state.h"
+
+namespace {
+
+constexpr std::size_t kLimitedTextMax = 255;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  CurrentRecord = VoteRecord{};
+  CurrentRecord.YesVotes = input.ConsumeIntegral<int16_t>();
+  CurrentRecord.NoVotes = input.ConsumeIntegral<int16_t>();
+  CurrentRecord.AbstainVotes = input.ConsumeIntegral<int16_t>();
+  CurrentRecord.VoterCount = input.ConsumeIntegral<int16_t>();
+  CurrentRecord.CommentCount = input.ConsumeIntegral<int16_t>();
+  BallotCount = input.ConsumeIntegral<int16_t>();
+  CurrentRecord.NewUserName = input.ConsumeRandomLengthString(300);
+  const std::string author = input.ConsumeRandomLengthString(300);
+  const std::string comment = input.ConsumeRandomLengthString(100);
+  const int position = input.ConsumeIntegral<int>();
+  const std::string text = input.ConsumeRemainingBytesAsString();
+
+  const std::string replaced =
+      ReplaceCodes(text, kCodeMark, [&](std::string_view code) { return author + std::string(code); });
+  if (replaced.size() > kLimitedTextMax) std::abort();
+  (void)ExpandMacros(text);
+  (void)ExpandListLine(text, position, CurrentRecord.NewUserName.str());
+  (void)ExpandCommentLine(text, author, comment);
+  (void)ExpandCardLine(text);
+  std::string colours = text;
+  PipeColours(colours);
+  return 0;
+}

@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vote/record_bytes.h"
+#include "vote_test.h"
+
+namespace {
+
+class BbsFilesTest : public VoteTest {
+ protected:
+  void SetUp() override {
+    VoteTest::SetUp();
+    Config.ProfileLetter = 'A';
+    std::vector<std::string> lines = BbsFixture::NumberedPrompts();
+    lines[0] = "You are not known here";
+    bbs.WritePrompts(lines);
+    ASSERT_TRUE(LoadPromptStrings());
+  }
+
+  int Locate(std::string_view userName) {
+    Session.UserName = userName;
+    return RunKit([] { LocateCaller(); });
+  }
+
+  // The bytes of `after` that differ from `before`, by offset.
+  static std::vector<std::size_t> ChangedOffsets(const std::vector<uint8_t>& before,
+                                                 const std::vector<uint8_t>& after) {
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i] != after[i]) changed.push_back(i);
+    }
+    return changed;
+  }
+};
+
+TEST_F(BbsFilesTest, CallerIsFoundCaseBlindAndPathsAreTaken) {
+  ValidationProfile c;
+  c.Level451 = 77;
+  bbs.WriteBbsConfig("DATA\\", "MISC\\" + std::string(40, 'x'), {{}, {}, c});
+  bbs.WriteUsers("DATA", {"Template", "JOHN SMYTH", "JOHN SMITH", "john smith"});
+  Config.ProfileLetter = 'C';
+  EXPECT_EQ(Locate("john smith"), 0);
+  EXPECT_EQ(CallerNumber, 2);
+  EXPECT_EQ(Bbs.DataPath, "DATA\\");
+  EXPECT_EQ(Bbs.AnswerPath, "MISC\\" + std::string(25, 'x'));
+  EXPECT_EQ(Bbs.Profile.Level451, 77);
+}
+
+TEST_F(BbsFilesTest, DriveLetterPathsResolveThroughTheDriveMapping) {
+  bbs.WriteBbsConfig("Q:\\BBS\\DATA\\", "");
+  bbs.WriteUsers("bbs/data", {"Template", "Ann Lee"});
+  ASSERT_EQ(setenv("DOOR_DRIVE_Q", bbs.Dir().c_str(), 1), 0);
+  int code = Locate("Ann Lee");
+  unsetenv("DOOR_DRIVE_Q");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(CallerNumber, 1);
+}
+
+TEST_F(BbsFilesTest, CallerNotFoundShowsLineOneAndEndsNormally) {
+  bbs.WriteBbsConfig("", "");
+  // A match in record 0 does not count, even with the same name later on.
+  bbs.WriteUsers("", {"Jane Roe", "Other One", "Jane Roe"});
+  StartRemoteSession(0);
+  EXPECT_EQ(Locate("Jane Roe"), 0);
+  EXPECT_EQ(CallerNumber, 0);
+  EXPECT_EQ(CallerBytes(), "You are not known here\r\n");
+  EXPECT_NE(LocalBytes().find("Normal termination"), std::string::npos);
+}
+
+TEST_F(BbsFilesTest, MissingBbsFilesAreFatal) {
+  EXPECT_EQ(Locate("Ann"), 2);  // no RENEGADE.DAT
+  bbs.WriteFile("RENEGADE.DAT", std::string(100, '\0'));
+  EXPECT_EQ(Locate("Ann"), 100);  // shorter than its record
+  bbs.WriteBbsConfig("DATA\\", "");
+  EXPECT_EQ(Locate("Ann"), 3);  // no DATA directory
+}
+
+TEST_F(BbsFilesTest, ProfileLetterMustBeALetterAToZ) {
+  for (char letter : {'A', 'M', 'Z'}) {
+    Config.ProfileLetter = letter;
+    EXPECT_TRUE(ProfileLetterValid(Config)) << letter;
+  }
+  for (char letter : {'a', '@', '[', '\0', '\xC1'}) {
+    Config.ProfileLetter = letter;
+    EXPECT_FALSE(ProfileLetterValid(Config)) << static_cast<int>(letter);
+  }
+}
+
+TEST_F(BbsFilesTest, ProfileCodecUsesItsOffsets) {
+  ValidationProfile profile;
+  profile.Level451 = 1;
+  profile.Level452 = 2;
+  profile.LetterFlags = {3, 4, 5, 6};
+  profile.AccessFlags = {7, 8, 9};
+  profile.Adjust421 = -1;
+  profile.Adjust1551 = 0x01020304;
+  profile.Value1559 = 0xABCD;
+  profile.Byte1563 = 10;
+  profile.Text352 = "NEWBIE";
+  std::vector<uint8_t> bytes(kValidationProfileSize, 0xEE);
+  EncodeValidationProfile(profile, bytes);
+  const std::vector<uint8_t> fields(bytes.begin() + 26, bytes.begin() + 44);
+  EXPECT_EQ(fields, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFF, 0xFF, 4, 3, 2, 1,
+                                          0xCD, 0xAB, 10}));
+  EXPECT_EQ(bytes[46], 6);
+  EXPECT_EQ(bytes[0], 0xEE);
+  EXPECT_EQ(bytes[44], 0xEE);
+  ValidationProfile back = DecodeValidationProfile(bytes);
+  EXPECT_EQ(back.Adjust421, -1);
+  EXPECT_EQ(back.Adjust1551, 0x01020304);
+  EXPECT_EQ(back.Value1559, 0xABCD);
+  EXPECT_EQ(back.Text352, "NEWBIE");
+}
+
+TEST_F(BbsFilesTest, ValidationAppliesEveryProfileFieldAndNothingElse) {
+  bbs.WriteUsers("", {"Template", "A", "B", "New Guy"});
+  Bbs.DataPath = "";
+  Bbs.Profile.Level451 = 50;
+  Bbs.Profile.Level452 = 51;
+  Bbs.Profile.LetterFlags = {0x02, 0, 0, 0x04};
+  Bbs.Profile.AccessFlags = {0x01, 0x80, 0x40};
+  Bbs.Profile.Adjust421 = -1;
+  Bbs.Profile.Adjust1551 = 1000;
+  Bbs.Profile.Value1559 = 0xFFFE;
+  Bbs.Profile.Byte1563 = 9;
+  Bbs.Profile.Text352 = "VAL";
+  Config.ValidationNote = std::string(40, 'v');
+  const std::vector<uint8_t> before = bbs.ReadUserRecord("", 3);
+
+  ASSERT_EQ(RunKit([] { ValidateUser(3); }), 0);
+  const std::vector<uint8_t> after = bbs.ReadUserRecord("", 3);
+  EXPECT_EQ(after[451], 50);
+  EXPECT_EQ(after[452], 51);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 375, after.begin() + 379),
+            (std::vector<uint8_t>{0x02, 0, 0, 0x04}));
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 370, after.begin() + 373),
+            (std::vector<uint8_t>{0x01, 0x80, 0x40}));
+  EXPECT_EQ(GetUint16(after, 421), static_cast<uint16_t>(GetUint16(before, 421) - 1));
+  EXPECT_EQ(GetUint32(after, 1551), GetUint32(before, 1551) + 1000);
+  EXPECT_EQ(GetUint32(after, 1559), 0xFFFEu);
+  EXPECT_EQ(after[1563], 9);
+  EXPECT_EQ(GetText(after, 352, 8), "VAL");
+  EXPECT_EQ(GetText(after, 316, 255), std::string(35, 'v'));
+
+  // Only the fields (their texts as long as written) changed.
+  std::vector<std::size_t> allowed = {316, 352, 370, 371, 372, 375, 376, 377, 378, 421, 422,
+                                      451, 452, 1551, 1552, 1553, 1554, 1559, 1560, 1561, 1562,
+                                      1563};
+  for (std::size_t i = 317; i < 352; ++i) allowed.push_back(i);
+  for (std::size_t i = 353; i < 356; ++i) allowed.push_back(i);
+  for (std::size_t offset : ChangedOffsets(before, after)) {
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), offset), allowed.end()) << offset;
+  }
+  EXPECT_EQ(bbs.ReadUserRecord("", 2), BbsFixture::PatternUserRecord(2, "B"));
+}
+
+TEST_F(BbsFilesTest, ValidationAdditionsWrapWithinTheirWidth) {
+  bbs.WriteUsers("", {"Template", "Wrap"});
+  std::vector<uint8_t> user = bbs.ReadUserRecord("", 1);
+  PutUint16(user, 421, 0xFFFF);
+  PutUint32(user, 1551, 0x7FFFFFFF);
+  bbs.WriteFile("USERS.DAT", std::string(bbs.ReadFile("USERS.DAT").substr(0, kBbsUserSize)) +
+                                 std::string(user.begin(), user.end()));
+  Bbs.Profile.Adjust421 = 2;
+  Bbs.Profile.Adjust1551 = 1;
+  ASSERT_EQ(RunKit([] { ValidateUser(1); }), 0);
+  user = bbs.ReadUserRecord("", 1);
+  EXPECT_EQ(GetUint16(user, 421), 1);
+  EXPECT_EQ(GetUint32(user, 1551), 0x80000000u);
+}
+
+TEST_F(BbsFilesTest, DeletionMarksTheUserAndBothIndexRecords) {
+  std::vector<std::string> names;
+  for (int u = 0; u < 9; ++u) names.push_back("User " + std::to_string(u));
+  bbs.WriteUsers("DATA", names);
+  bbs.WriteUserIndex("DATA", 19);
+  Bbs.DataPath = "DATA\\";
+  const std::vector<uint8_t> before = bbs.ReadUserRecord("DATA", 7);
+
+  ASSERT_EQ(RunKit([] { DeleteUser(7); }), 0);
+  const std::vector<uint8_t> after = bbs.ReadUserRecord("DATA", 7);
+  EXPECT_EQ(after[373], before[373] | 0x02);
+  std::vector<std::size_t> changed = ChangedOffsets(before, after);
+  EXPECT_TRUE(changed.empty() || changed == std::vector<std::size_t>{373});
+  for (int r = 0; r < 19; ++r) {
+    std::vector<uint8_t> expected = BbsFixture::PatternIndexRecord(r);
+    if (r == 13 || r == 14) expected[40] = 1;
+    EXPECT_EQ(bbs.ReadIndexRecord("DATA", r), expected) << "index record " << r;
+  }
+  for (int u = 0; u < 9; ++u) {
+    if (u == 7) continue;
+    EXPECT_EQ(bbs.ReadUserRecord("DATA", u), BbsFixture::PatternUserRecord(u, names[u])) << u;
+  }
+}
+
+TEST_F(BbsFilesTest, UserBeyondTheFilesIsAFatalReadError) {
+  bbs.WriteUsers("", {"Template", "One"});
+  bbs.WriteUserIndex("", 3);
+  EXPECT_EQ(RunKit([] { ValidateUser(5); }), 100);
+  EXPECT_EQ(RunKit([] { DeleteUser(1); }), 0);
+  EXPECT_EQ(RunKit([] { DeleteUser(2); }), 100);  // USERS.DAT has no record 2
+}
+
+}  // namespace

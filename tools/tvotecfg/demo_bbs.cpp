@@ -190,7 +190,7 @@ bool LayOutDemoBbs(std::string_view command) {
          Write(command, data + "USERS.DAT", UsersBytes()) &&
          Write(command, data + "USERS.IDX", IndexBytes()) &&
          Write(command, answers + "NEWUSER.ASW", AnswersText()) &&
-         Write(command, "TNUV.DAT", QueueBytes()) && WriteDoorFiles(command, true) &&
+         Write(command, "TNUV.DAT", QueueBytes()) && WriteDoorFiles(command, true).ok &&
          Write(command, "TVOTE.DAT", DemoConfigBytes());
 }
 

@@ -1,5 +1,6 @@
 #include "tools/tvotecfg/init_command.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/default_files.h"
 #include "tools/tvotecfg/host_files.h"
+#include "util/text_helpers.h"
 
 namespace {
 
@@ -19,32 +21,31 @@ constexpr char kHelp[] =
     "NUV3.ANS, VOTEWEL1.ANS, and an empty TNUV.DAT when there is no queue yet.\n"
     "Existing files are kept unless --force is given; the queue is never replaced.\n";
 
-bool WriteOne(std::string_view command, const DoorFile& file, bool force) {
+void WriteOne(std::string_view command, const DoorFile& file, bool force,
+              DoorFilesWritten& result) {
   std::string hostPath;
   const int found = ResolveDosPath(file.name, hostPath);
   if (found == kDosOk && !force) {
-    std::cout << "kept    " << hostPath << " (exists; --force replaces it)\n";
-    return true;
-  }
-  if (found != kDosOk && found != kDosFileNotFound) {
+    result.kept.push_back(hostPath);
+  } else if (found != kDosOk && found != kDosFileNotFound) {
     Failure(command, "cannot place " + file.name + ": " + std::string(DosErrorText(found)));
-    return false;
-  }
-  if (!WriteWholeFile(hostPath, file.bytes)) {
+    result.ok = false;
+  } else if (!WriteWholeFile(hostPath, file.bytes)) {
     Failure(command, "cannot write " + hostPath + ": " + ErrnoText());
-    return false;
+    result.ok = false;
+  } else {
+    result.written.push_back(hostPath);
   }
-  std::cout << "wrote   " << hostPath << "\n";
-  return true;
 }
 
 }  // namespace
 
-bool WriteDoorFiles(std::string_view command, bool force) {
-  bool ok = true;
-  for (const DoorFile& file : DefaultDoorFiles()) ok = WriteOne(command, file, force) && ok;
+DoorFilesWritten WriteDoorFiles(std::string_view command, bool force) {
+  DoorFilesWritten result;
+  for (const DoorFile& file : DefaultDoorFiles()) WriteOne(command, file, force, result);
   // Replacing the queue would throw votes away, so --force leaves it alone.
-  return WriteOne(command, DoorFile{kQueueFile, ""}, false) && ok;
+  WriteOne(command, DoorFile{kQueueFile, ""}, false, result);
+  return result;
 }
 
 int RunInit(Words args) {
@@ -68,5 +69,12 @@ int RunInit(Words args) {
   }
   if (!MakeDirectories(dir)) return Failure("init", "cannot create directory " + dir);
   if (!EnterDirectory("init", dir)) return kExitFailure;
-  return WriteDoorFiles("init", force) ? kExitOk : kExitFailure;
+  const DoorFilesWritten result = WriteDoorFiles("init", force);
+  for (const std::string& path : result.written) std::cout << "wrote " << path << "\n";
+  for (const std::string& path : result.kept) {
+    const bool isQueue = UpperText(std::filesystem::path(path).filename().string()) == kQueueFile;
+    std::cout << "kept  " << path
+              << (isQueue ? " (the queue is never replaced)\n" : " (exists; --force replaces it)\n");
+  }
+  return result.ok ? kExitOk : kExitFailure;
 }

@@ -1,0 +1,330 @@
+#include "tools/tvotecfg/door_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <optional>
+
+#include "platform/dos_file.h"
+#include "tools/tvotecfg/default_files.h"
+#include "tools/tvotecfg/host_files.h"
+#include "tools/tvotecfg/init_command.h"
+#include "tools/tvotecfg/queue_audit.h"
+#include "tools/tvotecfg/user_base.h"
+#include "vote/bbs_files.h"
+#include "vote/prompts.h"
+#include "vote/vote_config.h"
+#include "vote/vote_record.h"
+
+namespace {
+
+constexpr char kConfigFile[] = "TVOTE.DAT";
+constexpr char kPromptFile[] = "TSTRING.TXT";
+constexpr char kQueueFile[] = "TNUV.DAT";
+constexpr char kBbsConfigFile[] = "RENEGADE.DAT";
+constexpr char kFirstWelcome[] = "VOTEWEL1.ANS";
+constexpr int kMaxWelcomeScreens = 40;
+constexpr std::array kScreens{"TOPMENU.ANS", "NUVMENU.ANS", "NUVINFO.ANS", "ADDEDNUV.ANS",
+                              "NUV3.ANS"};
+
+struct HostFile {
+  std::string path;  // "" when missing
+  off_t size = 0;
+  bool writable = false;
+};
+
+HostFile Find(std::string_view dosName) {
+  HostFile file;
+  std::string host;
+  struct stat info {};
+  if (ResolveDosPath(dosName, host) != kDosOk || stat(host.c_str(), &info) != 0) return file;
+  file.path = host;
+  file.size = info.st_size;
+  file.writable = access(host.c_str(), W_OK) == 0;
+  return file;
+}
+
+class Findings {
+ public:
+  void Problem(std::string text, bool mendable = false) {
+    list_.push_back({std::move(text), mendable, true});
+  }
+  void Note(std::string text) { list_.push_back({std::move(text), false, false}); }
+  std::vector<CheckFinding> Take() { return std::move(list_); }
+
+ private:
+  std::vector<CheckFinding> list_;
+};
+
+// A file the door opens for reading and writing; false when it is missing.
+bool CheckReadWrite(const HostFile& file, std::string_view name, std::string_view whenMissing,
+                    bool mendable, Findings& findings) {
+  if (file.path.empty()) {
+    findings.Problem(std::string(name) + " is missing: " + std::string(whenMissing), mendable);
+    return false;
+  }
+  if (!file.writable) {
+    findings.Problem(std::string(name) +
+                     " is read-only: the door opens it for reading and writing and fails "
+                     "(make it writable: chmod u+w " + file.path + ")");
+  }
+  return true;
+}
+
+void CheckRecordSize(const HostFile& file, std::string_view name, std::size_t recordSize,
+                     Findings& findings, bool mendable = false) {
+  if (file.size % static_cast<off_t>(recordSize) == 0) return;
+  findings.Problem(std::string(name) + " is " + std::to_string(file.size) +
+                       " bytes, not a whole number of " + std::to_string(recordSize) +
+                       "-byte records; the last " +
+                       std::to_string(file.size % static_cast<off_t>(recordSize)) +
+                       " bytes are not a record",
+                   mendable);
+}
+
+std::optional<VoteConfig> CheckConfig(Findings& findings) {
+  const HostFile file = Find(kConfigFile);
+  if (!CheckReadWrite(file, kConfigFile, "the door says \"Error: TVOTE.DAT not found.\"", true,
+                      findings)) {
+    return std::nullopt;
+  }
+  if (file.size < static_cast<off_t>(kVoteConfigSize)) {
+    findings.Problem(std::string(kConfigFile) + " is " + std::to_string(file.size) +
+                     " bytes, shorter than its " + std::to_string(kVoteConfigSize) +
+                     "-byte record; the door stops with a read error");
+    return std::nullopt;
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(file.path);
+  if (!bytes) return std::nullopt;
+  const VoteConfig config =
+      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
+  if (!ProfileLetterValid(config)) {
+    const unsigned char letter = static_cast<unsigned char>(config.ProfileLetter);
+    findings.Problem("profile-letter is " +
+                         (std::isprint(letter) ? "'" + std::string(1, config.ProfileLetter) + "'"
+                                               : "byte " + std::to_string(letter)) +
+                         ", not a letter A to Z (tvotecfg set profile-letter=B)",
+                     std::islower(letter) != 0);
+  }
+  for (const auto& [name, value] : {std::pair{"yes-votes", config.YesVotesNeeded},
+                                    std::pair{"no-votes", config.NoVotesNeeded}}) {
+    if (value < 1 || value > kMaxVoters) {
+      findings.Problem(std::string(name) + " is " + std::to_string(value) +
+                       ": no entry can reach it (an entry holds 1 to 50 voters)");
+    }
+  }
+  if (config.SysopLevel <= config.NewUserLevel) {
+    findings.Problem("sysop-level " + std::to_string(config.SysopLevel) +
+                     " is not above new-user-level " + std::to_string(config.NewUserLevel) +
+                     ": new users could remove queue entries");
+  }
+  if (config.ValidationNote.size() > kValidationNoteUsed) {
+    findings.Note("validation-note is " + std::to_string(config.ValidationNote.size()) +
+                  " characters; only the first 35 reach the user record");
+  }
+  return config;
+}
+
+int CountPromptLines(const HostFile& file) {
+  TextFile text;
+  if (OpenTextFile(text, file.path) != kDosOk) return -1;
+  int lines = 0;
+  std::string line;
+  while (ReadTextLine(text, line)) ++lines;
+  CloseTextFile(text);
+  return lines;
+}
+
+void CheckPrompts(Findings& findings) {
+  const HostFile file = Find(kPromptFile);
+  if (file.path.empty()) {
+    findings.Problem(std::string(kPromptFile) + " is missing: the door says \"String Data file not Found\"",
+                     true);
+    return;
+  }
+  const int lines = CountPromptLines(file);
+  if (lines < 0) {
+    findings.Problem(std::string(kPromptFile) + " cannot be read");
+  } else if (lines < kPromptLineCount) {
+    findings.Problem(std::string(kPromptFile) + " has " + std::to_string(lines) +
+                         " lines; the door needs 21 and shows nothing for lines " +
+                         std::to_string(lines + 1) + " to 21",
+                     true);
+  } else if (lines > kPromptLineCount) {
+    findings.Problem(std::string(kPromptFile) + " has " + std::to_string(lines) +
+                     " lines; the door reads 21 and ignores the rest");
+  }
+}
+
+void CheckScreens(Findings& findings) {
+  for (const char* screen : kScreens) {
+    if (Find(screen).path.empty()) {
+      findings.Problem(std::string(screen) + " is missing: callers see \"ShowFile Error: missing file\"" +
+                           (std::string_view(screen) == "NUV3.ANS" ? " (the vote card: \"NUV3.ANS Missing\")" : ""),
+                       true);
+    }
+  }
+  if (Find(kFirstWelcome).path.empty()) {
+    findings.Note("there is no VOTEWEL1.ANS, so no welcome screen is shown");
+    return;
+  }
+  // Welcome screens are shown only when they open for writing, up to the first absent one.
+  for (int n = 1; n <= kMaxWelcomeScreens; ++n) {
+    const std::string name = "VOTEWEL" + std::to_string(n) + ".ANS";
+    const HostFile file = Find(name);
+    if (file.path.empty()) break;
+    if (!file.writable) {
+      findings.Problem(name + " is read-only, so the door treats it as absent and shows no welcome "
+                       "screen from it on (chmod u+w " + file.path + ")");
+      break;
+    }
+  }
+}
+
+std::vector<RecordBytes> ReadWholeRecords(const std::string& path) {
+  std::vector<RecordBytes> records;
+  const std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return records;
+  for (std::size_t at = 0; at + kVoteRecordSize <= bytes->size(); at += kVoteRecordSize) {
+    records.emplace_back(bytes->begin() + static_cast<std::ptrdiff_t>(at),
+                         bytes->begin() + static_cast<std::ptrdiff_t>(at + kVoteRecordSize));
+  }
+  return records;
+}
+
+void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& config,
+                    int highestQueuedUser, Findings& findings) {
+  const HostFile bbs = Find(kBbsConfigFile);
+  if (!bbs.path.empty() && !bbs.writable) {
+    CheckReadWrite(bbs, kBbsConfigFile, "", false, findings);
+  }
+  for (const std::string& problem : users.problems) {
+    const bool isAnswers = problem.find("NEWUSER.ASW") != std::string::npos ||
+                           problem.starts_with("AnswerPath");
+    if (isAnswers && config && !config->AllowAnswers) {
+      findings.Note(problem + " (allow-answers is off, so the door does not look for it)");
+    } else {
+      findings.Problem(problem + (isAnswers ? "; voters see \"Error: Questionare file not found\"" : ""));
+    }
+  }
+  if (users.config) {
+    const std::string& dataPath = users.config->DataPath.str();
+    if (!dataPath.empty() && dataPath.back() != '\\' && dataPath.back() != '/') {
+      findings.Problem("RENEGADE.DAT's DataPath \"" + dataPath +
+                       "\" does not end with a backslash; the door puts the file name right after it");
+    }
+  }
+  if (!users.usersPath.empty() && users.usersRead) {
+    const HostFile usersFile = Find(users.usersPath);
+    CheckReadWrite(usersFile, "USERS.DAT", "", false, findings);
+    CheckRecordSize(usersFile, "USERS.DAT", kBbsUserSize, findings);
+  }
+  if (!users.indexPath.empty()) {
+    const HostFile index = Find(users.indexPath);
+    if (!index.path.empty()) {
+      CheckReadWrite(index, "USERS.IDX", "", false, findings);
+      CheckRecordSize(index, "USERS.IDX", kUserIndexSize, findings);
+      const off_t needed = static_cast<off_t>(kUserIndexSize) * (2 * highestQueuedUser + 1);
+      if (highestQueuedUser > 0 && index.size < needed) {
+        findings.Problem("USERS.IDX has no index records for queued user #" +
+                         std::to_string(highestQueuedUser) + "; deleting that user would fail");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<CheckFinding> CheckDoorFiles() {
+  Findings findings;
+  const std::optional<VoteConfig> config = CheckConfig(findings);
+  CheckPrompts(findings);
+  CheckScreens(findings);
+
+  const HostFile queue = Find(kQueueFile);
+  std::vector<RecordBytes> records;
+  if (CheckReadWrite(queue, kQueueFile,
+                     "voters see the \"nobody waiting\" line and the sysop's * run says \"Tavik "
+                     "Vote data file not found\"",
+                     true, findings)) {
+    CheckRecordSize(queue, kQueueFile, kVoteRecordSize, findings, true);
+    records = ReadWholeRecords(queue.path);
+  }
+  const UserBase users = LoadUserBase();
+  int highestQueuedUser = 0;
+  for (const RecordBytes& record : records) {
+    highestQueuedUser = std::max<int>(highestQueuedUser, DecodeVoteRecord(record).UserNumber);
+  }
+  CheckUserFiles(users, config, highestQueuedUser, findings);
+  for (QueueFinding& finding : AuditQueue(records, config, users)) {
+    findings.Problem(std::move(finding.text), finding.mendable);
+  }
+  return findings.Take();
+}
+
+namespace {
+
+void CompletePrompts(std::vector<std::string>& done) {
+  const HostFile file = Find(kPromptFile);
+  const int lines = file.path.empty() ? -1 : CountPromptLines(file);
+  if (lines < 0 || lines >= kPromptLineCount) return;
+  std::string text = ReadWholeFile(file.path).value_or("");
+  // Text after a Ctrl-Z is never read, so the lines must come before it.
+  text = text.substr(0, text.find('\x1a'));
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+  const std::vector<std::string> defaults = DefaultPromptLines();
+  for (int n = lines; n < kPromptLineCount; ++n) text += defaults[static_cast<std::size_t>(n)] + "\r\n";
+  if (WriteWholeFile(file.path, text)) {
+    done.push_back(std::string(kPromptFile) + ": the default lines " + std::to_string(lines + 1) +
+                   " to 21 added");
+  }
+}
+
+void UpperCaseProfileLetter(std::vector<std::string>& done) {
+  RecordFile file;
+  if (OpenRecordFile(file, kConfigFile, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
+  std::array<uint8_t, kVoteConfigSize> record{};
+  ReadRecord(file, 0, record);
+  uint8_t& letter = record[VoteConfigOffset::kProfileLetter];
+  if (!std::islower(letter)) return;
+  letter = static_cast<uint8_t>(std::toupper(letter));
+  WriteRecord(file, 0, record);
+  done.push_back("profile-letter set to " + std::string(1, static_cast<char>(letter)));
+}
+
+// Under the lock the door takes for every change of the queue, so no vote is lost meanwhile.
+void MendQueueFile(std::vector<std::string>& done) {
+  RecordFile file;
+  if (OpenRecordFile(file, kQueueFile, kVoteRecordSize) != kDosOk) return;
+  RecordFileLock lock(file);
+  const int32_t count = RecordCount(file);
+  std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
+  for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
+  const HostFile host = Find(kQueueFile);
+  const bool partTail = host.size != static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
+  const QueueMend mend = MendQueue(records);
+  if (mend.done.empty() && !partTail) return;
+  for (std::size_t i = 0; i < mend.records.size(); ++i) {
+    if (mend.records[i] != records[i]) {
+      WriteRecord(file, static_cast<int32_t>(i), mend.records[i]);
+    }
+  }
+  TruncateRecords(file, static_cast<int32_t>(mend.records.size()));
+  done.insert(done.end(), mend.done.begin(), mend.done.end());
+  if (partTail) done.push_back(std::string(kQueueFile) + ": the part-record at its end cut off");
+}
+
+}  // namespace
+
+std::vector<std::string> RepairDoorFiles(std::string_view command) {
+  std::vector<std::string> done;
+  for (const std::string& path : WriteDoorFiles(command, false).written) {
+    done.push_back(path + " was missing and has been written");
+  }
+  CompletePrompts(done);
+  UpperCaseProfileLetter(done);
+  MendQueueFile(done);
+  return done;
+}

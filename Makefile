@@ -58,6 +58,11 @@ bench: $(BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run_all.sh $(BENCH_BUILD)
 
+# A demo BBS in a fresh directory, and the door run there on this terminal (it stays for a look).
+.PHONY: demo
+demo: all
+	$(BUILD)/tvotecfg demo "$$(mktemp -d /tmp/tvote-demo-XXXXXX)" $(DEMO_ARGS)
+
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 

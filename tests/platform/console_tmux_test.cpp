@@ -1,0 +1,123 @@
+// What the sysop sees: the kit's probe door full-screen in a real tmux pane, driven with the
+// terminal's own function keys, read back with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "support/door_process.h"
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+class ConsoleTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = MakeTempDir("tvote-tmux");
+    WriteFileBytes(dir_ + "/DORINFO1.DEF",
+                   "THE COOL BBS\r\nJANE\r\nDOE\r\nCOM0\r\n300 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
+                   "NEW YORK, NY\r\n1\r\n100\r\n45\r\n");
+    socket_ = "tvote-console-" + std::to_string(getpid());
+    std::string program = std::string(TEST_PROGRAM_DIR) + "/kit_probe";
+    Tmux("new-session -d -x 80 -y 25 -s probe \"cd '" + dir_ + "' && env -u DOOR_COM1 TERM=xterm '" +
+         program + "'; echo EXIT=\\$?; sleep 60\"");
+    ASSERT_TRUE(WaitForScreen("Say something:"));
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) Tmux("kill-server");
+    if (!dir_.empty()) RemoveTree(dir_);
+  }
+
+  std::string Tmux(const std::string& args) {
+    return RunCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+
+  std::string Screen() { return Tmux("capture-pane -p -t probe"); }
+
+  // The pane's rows 1 to 25.
+  std::string ScreenRow(int row) {
+    std::string screen = Screen();
+    std::size_t pos = 0;
+    for (int r = 1; r < row && pos != std::string::npos; ++r) {
+      pos = screen.find('\n', pos);
+      if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return "";
+    return screen.substr(pos, screen.find('\n', pos) - pos);
+  }
+
+  bool WaitForScreen(const std::string& text, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "never shown: " << text << "\n" << Screen();
+    return false;
+  }
+
+  bool WaitForRow(int row, const std::string& start, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ScreenRow(row).rfind(start, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "row " << row << " is \"" << ScreenRow(row) << "\", not \"" << start << "\"";
+    return false;
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+TEST_F(ConsoleTmuxTest, FunctionKeysSwitchStatusPages) {
+  Tmux("send-keys -t probe F1");
+  ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny at 300 Bps"));
+  EXPECT_EQ(ScreenRow(24).find("[Line 01]"), 69u);
+  EXPECT_EQ(ScreenRow(25).rfind(" Security: 100    Time : ", 0), 0u);
+  EXPECT_NE(ScreenRow(25).find("[ANSI]"), std::string::npos);
+
+  Tmux("send-keys -t probe F3");
+  ASSERT_TRUE(WaitForRow(24, " Program started on: "));
+  EXPECT_NE(ScreenRow(25).find("[Snoop ON]"), std::string::npos);
+
+  Tmux("send-keys -t probe M-d");  // a local session keeps the snoop on
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(ScreenRow(25).find("[Snoop ON]"), std::string::npos);
+
+  Tmux("send-keys -t probe F10");
+  ASSERT_TRUE(WaitForRow(24, ""));
+  EXPECT_TRUE(WaitForRow(25, ""));
+  EXPECT_EQ(ScreenRow(24).find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
+  Tmux("send-keys -t probe F2");
+  ASSERT_TRUE(WaitForRow(24, " BBS Name:   The Cool Bbs"));
+  Tmux("send-keys -t probe -l 'cp437'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("\u2554\u2550\u2557"));  // box-drawing characters of code page 437
+  Tmux("send-keys -t probe -l 'quit'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("EXIT=0"));
+  std::string after = Screen();
+  EXPECT_NE(after.find("Bye"), std::string::npos) << after;
+  EXPECT_NE(after.find("BBS Name:   The Cool Bbs"), std::string::npos) << after;
+}
+
+}  // namespace

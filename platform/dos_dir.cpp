@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "util/text_helpers.h"
 
 namespace {
 
 constexpr std::size_t kMaxPatternLength = 79;
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // DOS wildcards without regard to case: ? is any one character, * any run of characters, and
 // a pattern ending in .* also takes a name without an extension, so *.* takes every name.
@@ -28,7 +27,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
       starAt = p++;
       starName = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
+               (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
       ++p;
       ++n;
     } else if (starAt != std::string_view::npos) {
@@ -42,14 +41,12 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 bool FileExists(std::string_view dosPattern) {
   dosPattern = dosPattern.substr(0, kMaxPatternLength);
   std::size_t nameStart = dosPattern.size();
-  while (nameStart > 0 && !IsSeparator(dosPattern[nameStart - 1])) --nameStart;
+  while (nameStart > 0 && !IsDosSeparator(dosPattern[nameStart - 1])) --nameStart;
   if (nameStart == 0 && dosPattern.size() >= 2 && dosPattern[1] == ':') nameStart = 2;
   std::string_view pattern = dosPattern.substr(nameStart);
   if (pattern.empty()) return false;

@@ -34,6 +34,10 @@ std::string_view DosErrorText(int dosError);
 // kDosPathNotFound (unmapped drive, missing directory) or kDosFileNotFound (last component
 // missing; hostPath is still the path to create).
 int ResolveDosPath(std::string_view dosPath, std::string& hostPath);
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Permissions of a file the door creates, less the umask.
+constexpr unsigned kNewFilePermissions = 0644;
 
 // A regular file that nobody may write: the DOS read-only attribute, which holds for the
 // superuser too, so opening it for writing is denied.

@@ -4,17 +4,14 @@
 #include <sys/stat.h>
 
 #include "platform/dos_file.h"
+#include "util/text_helpers.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   }
   return true;
 }
@@ -59,7 +56,7 @@ int ResolveDosPath(std::string_view dosPath, std::string& hostPath) {
   std::string path;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
     std::string variable = "DOOR_DRIVE_";
-    variable += AsciiUpper(dosPath[0]);
+    variable += UpperChar(dosPath[0]);
     const char* drive = std::getenv(variable.c_str());
     if (drive == nullptr || *drive == '\0') {
       hostPath.clear();
@@ -68,14 +65,14 @@ int ResolveDosPath(std::string_view dosPath, std::string& hostPath) {
     // Each drive has one directory here, so C:NAME and C:\NAME are the same file.
     path = drive;
     dosPath.remove_prefix(2);
-  } else if (!dosPath.empty() && IsSeparator(dosPath[0])) {
+  } else if (!dosPath.empty() && IsDosSeparator(dosPath[0])) {
     path = "/";
   }
 
   std::size_t start = 0;
   while (start <= dosPath.size()) {
     std::size_t end = start;
-    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    while (end < dosPath.size() && !IsDosSeparator(dosPath[end])) ++end;
     std::string_view component = dosPath.substr(start, end - start);
     bool last = dosPath.find_first_not_of("\\/", end) == std::string_view::npos;
     start = end + 1;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
-
 void CloseDescriptor(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -27,7 +25,7 @@ int OpenResolved(RecordFile& file, std::string_view dosName, std::size_t recordS
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
   int fd;
   do {
-    fd = open(hostPath.c_str(), flags | O_RDWR | O_CLOEXEC, kNewFileMode);
+    fd = open(hostPath.c_str(), flags | O_RDWR | O_CLOEXEC, kNewFilePermissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno, creating);
   file.fd = fd;

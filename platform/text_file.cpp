@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::size_t kTextBufferSize = 4096;
-constexpr mode_t kNewFileMode = 0644;
 constexpr uint8_t kCarriageReturn = '\r';
 constexpr uint8_t kLineFeed = '\n';
 constexpr uint8_t kEndOfFileMark = 26;  // Ctrl-Z
@@ -108,7 +107,7 @@ int AppendTextLine(std::string_view dosName, std::string_view line) {
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
   int fd;
   do {
-    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFilePermissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   std::string bytes(line);

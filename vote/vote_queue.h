@@ -43,7 +43,7 @@ bool RemoveQueueUser(int16_t userNumber);
 struct VoteCast {
   int16_t UserNumber = 0;  // the entry voted on, by its key
   int16_t Voter = 0;       // the caller's record number (CallerNumber)
-  char Key = 'A';          // 'Y', 'N' or 'A'
+  char Key = 'A';          // 'Y' or 'N' (either case); any other key counts as 'A'
   bool WithComment = false;
   std::string Comment;  // cut to 60 characters
   std::string Author;   // cut to 255 characters

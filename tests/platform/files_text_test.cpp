@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -105,6 +107,22 @@ TEST_F(TextFileTest, AppendFailuresAreReturnedNotFatal) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Read("RO.LOG"), "old\r\n");
+}
+
+TEST_F(TextFileTest, ReadErrorHaltsWithError100) {
+  Write("TSTRING.TXT", "line\r\n");
+  MakeDir("SUB");
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(file, "TSTRING.TXT"), kDosOk);
+  // Reading a directory's descriptor fails as a failing disk would.
+  int directory = open(Path("SUB").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(dup2(directory, file.fd), 0);
+  close(directory);
+  std::string line;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunDoor([&] { ReadTextLine(file, line); }), kDosDiskRead);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tvote: TSTRING.TXT: disk read error (I/O error 100)\n");
 }
 
 TEST_F(TextFileTest, ClosedFileCanBeReopened) {

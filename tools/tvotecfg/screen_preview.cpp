@@ -1,0 +1,123 @@
+#include "tools/tvotecfg/screen_preview.h"
+
+#include <memory>
+#include <string>
+
+#include "door/comm/output.h"
+#include "door/screen/show_file.h"
+#include "door/session/door_session.h"
+#include "platform/fossil_driver.h"
+#include "platform/local_console.h"
+#include "util/text_helpers.h"
+#include "vote/prompts.h"
+#include "vote/run_state.h"
+#include "vote/top_menu.h"
+
+namespace {
+
+constexpr uint8_t kFnTransmit = 0x01;
+constexpr uint8_t kFnReceive = 0x02;
+constexpr uint8_t kFnStatus = 0x03;
+constexpr uint8_t kFnInit04 = 0x04;
+constexpr uint8_t kFnInit1C = 0x1C;
+constexpr uint8_t kEnter = 13;
+constexpr int kListLine = 14;
+constexpr int kCommentLine = 18;
+
+// A caller's line that hands on what is sent and answers every wait for a key with Enter.
+class CaptureFossil : public FossilDriver {
+ public:
+  explicit CaptureFossil(PreviewSink sink) : sink_(std::move(sink)) {}
+
+  uint16_t Call(const FossilRegs& regs) override {
+    switch (static_cast<uint8_t>(regs.ax >> 8)) {
+      case kFnTransmit:
+        sent_ += static_cast<char>(regs.ax & 0xFF);
+        return kFossilRoomToSend | kFossilCarrier;
+      case kFnReceive:
+        return kEnter;
+      case kFnStatus:
+        return kFossilCharWaiting | kFossilRoomToSend | kFossilCarrier;
+      case kFnInit04:
+      case kFnInit1C:
+        return kFossilSignature;
+      default:
+        return 0;
+    }
+  }
+  bool InputBuffered() const override { return true; }
+  void Drain() override {
+    if (sent_.empty()) return;
+    sink_(sent_);
+    sent_.clear();
+  }
+
+ private:
+  std::string sent_;
+  PreviewSink sink_;
+};
+
+void SetSampleCaller() {
+  Session = DoorSession{};
+  Session.BbsName = std::string_view("TVOTE PREVIEW BBS");
+  Session.UserName = std::string_view("Vera Voter");
+  Session.FirstName = std::string_view("Vera");
+  Session.LastName = std::string_view("Voter");
+  Session.Location = std::string_view("Springfield");
+  Session.BaudText = std::string_view("38400 BAUD,N,8,1");
+  Session.LocalMode = false;
+  Session.ComPort = 0;
+  Session.AnsiGraphics = 1;
+  Session.Security = 50;
+  Session.TimeLeft = 60;
+  Session.Snoop = false;
+  Session.StatusLine = false;
+}
+
+void SetSampleEntry() {
+  CurrentRecord = VoteRecord{};
+  CurrentRecord.UserNumber = 5;
+  CurrentRecord.NewUserName = std::string_view("Nick Newman");
+  CurrentRecord.YesVotes = 2;
+  CurrentRecord.NoVotes = 1;
+  CurrentRecord.AbstainVotes = 1;
+  CurrentRecord.VoterCount = 4;
+  CurrentRecord.CommentCount = 2;
+  BallotCount = 3;
+}
+
+void ShowPromptLines() {
+  if (!LoadPromptStrings()) {
+    SayLine("TSTRING.TXT cannot be opened");
+    return;
+  }
+  for (int n = 1; n <= kPromptLineCount; ++n) {
+    const std::string& line = PromptLine(n);
+    const std::string shown =
+        n == kListLine      ? ExpandListLine(line, 1, "Nick Newman")
+        : n == kCommentLine ? ExpandCommentLine(line, "Victor Vance", "Knows his ANSI, seems friendly.")
+                            : ExpandMacros(line);
+    SayText((n < 10 ? " " : "") + NumberText(n) + ": ");
+    SayLine(shown);
+  }
+}
+
+}  // namespace
+
+void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
+  SetSampleCaller();
+  SetSampleEntry();
+  DecideLocalConsole(true);
+  // Stays installed: the run's clean-up drains the caller's line once more at the end.
+  InstallFossilDriver(std::make_unique<CaptureFossil>(std::move(sink)));
+  const std::string name = UpperText(fileName);
+  if (name == "NUV3.ANS") {
+    ShowVoteCard();
+  } else if (name == "TSTRING.TXT") {
+    ShowPromptLines();
+  } else {
+    ShowFile(fileName);
+  }
+  SetColour(0, 7, 0);
+  ActiveFossilDriver().Drain();
+}

@@ -1,2 +1,0 @@
-#include "tools/tvotecfg/commands.h"
-int RunPreview(Words) { return 1; }

@@ -6,15 +6,22 @@
 namespace {
 
 ExitProcedure installedExitProcedure = nullptr;
-std::map<int, PlatformCleanup> platformCleanups;
 int nextCleanupHandle = 1;
+
+// Never destroyed: objects with static lifetime release their registrations at process exit,
+// in an order the language does not fix relative to this table.
+std::map<int, PlatformCleanup>& PlatformCleanups() {
+  static auto* cleanups = new std::map<int, PlatformCleanup>();
+  return *cleanups;
+}
 
 // The runtime's number for a failed allocation.
 constexpr int kHeapOverflow = 203;
 
 void RunEndOfRun() {
   if (installedExitProcedure != nullptr) installedExitProcedure();
-  for (auto it = platformCleanups.rbegin(); it != platformCleanups.rend(); ++it) it->second();
+  auto& cleanups = PlatformCleanups();
+  for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) it->second();
 }
 
 }  // namespace
@@ -25,11 +32,11 @@ void SetExitProcedure(ExitProcedure procedure) { installedExitProcedure = proced
 
 int RegisterPlatformCleanup(PlatformCleanup cleanup) {
   int handle = nextCleanupHandle++;
-  platformCleanups.emplace(handle, std::move(cleanup));
+  PlatformCleanups().emplace(handle, std::move(cleanup));
   return handle;
 }
 
-void ReleasePlatformCleanup(int handle) { platformCleanups.erase(handle); }
+void ReleasePlatformCleanup(int handle) { PlatformCleanups().erase(handle); }
 
 int RunDoor(const std::function<void()>& body) {
   int exitCode = 0;

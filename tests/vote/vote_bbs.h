@@ -1,0 +1,125 @@
+#pragma once
+// A complete BBS for runs of the real door: the door's files, RENEGADE.DAT pointing at DATA\,
+// a user base and a caller's drop file. Tests change what they need and start the door.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/bbs_fixture.h"
+#include "support/door_process.h"
+
+// The user base: record 0 is never a caller.
+inline const std::vector<std::string>& VoteUserNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list = {"", "Sam Sysop", "Vera Voter", "Nick Newbie",
+                                     "Quinn Queued", "Rita Recent"};
+    for (int n = 6; n <= 40; ++n) list.push_back("Voter " + std::to_string(n));
+    return list;
+  }();
+  return names;
+}
+constexpr int kSysopUser = 1;
+constexpr int kVoterUser = 2;
+constexpr int kNewbieUser = 3;
+constexpr int kQueuedUser = 4;
+constexpr int kRecentUser = 5;
+
+constexpr int kNewUserLevel = 10;
+constexpr int kVoterLevel = 50;
+constexpr int kSysopLevel = 200;
+constexpr char kLineEnd[] = "\r\n";
+constexpr int kDoorTimeoutMs = 10000;
+
+class VoteBbs : public BbsFixture {
+ public:
+  VoteBbs() {
+    WriteVoteConfig(Config());
+    WritePrompts(Prompts());
+    WriteBbsConfig("DATA\\", "DATA\\", Profiles());
+    WriteUsers("DATA", VoteUserNames());
+    WriteUserIndex("DATA", 2 * static_cast<int>(VoteUserNames().size()) + 1);
+    WriteFile("TOPMENU.ANS", "TOPMENU\r");
+    WriteFile("NUVMENU.ANS", "NUVMENU\r");
+    WriteFile("NUVINFO.ANS", "NUVINFO\r");
+    WriteFile("ADDEDNUV.ANS", "ADDEDNUV\r");
+    WriteFile("NUV3.ANS", "Card \x0BNH\r\nY\x0BNY N\x0BNN A\x0BNA M\x0BNM C\x0BNC\x0Bxx|14\r\n");
+    WriteCaller(kVoterUser, kVoterLevel);
+  }
+
+  static VoteConfig Config() {
+    VoteConfig config;
+    config.NewUserLevel = kNewUserLevel;
+    config.YesVotesNeeded = 3;
+    config.NoVotesNeeded = 2;
+    config.SysopLevel = kSysopLevel;
+    config.AllowAnswers = true;
+    config.AllowComments = true;
+    config.ValidationNote = "Voted in by the members of this fine board";
+    config.ProfileLetter = 'C';
+    return config;
+  }
+
+  // Lines that name themselves, and the templates and counts the dialogues show.
+  static std::vector<std::string> Prompts() {
+    std::vector<std::string> lines = NumberedPrompts();
+    lines[12 - 1] = "P12 \x0BNH";
+    lines[14 - 1] = "\x0BNL) \x0BNI";
+    lines[15 - 1] = "P15 yes \x0BNY";
+    lines[16 - 1] = "P16 no \x0BNN";
+    lines[17 - 1] = "P17 abstain \x0BNA";
+    lines[18 - 1] = "\x0BCH said \x0BCS";
+    lines[19 - 1] = "P19 validating \x0BNH";
+    lines[20 - 1] = "P20 deleting \x0BNH";
+    return lines;
+  }
+
+  // Profile C carries values the validation tests look for; the others stay zero.
+  static std::vector<ValidationProfile> Profiles() {
+    std::vector<ValidationProfile> profiles(kProfileCount);
+    ValidationProfile& c = profiles[2];
+    c.Level451 = 60;
+    c.Level452 = 61;
+    c.LetterFlags = {0x02, 0x00, 0x10, 0x01};
+    c.AccessFlags = {0x81, 0x42, 0x24};
+    c.Adjust421 = -1;
+    c.Adjust1551 = 1000;
+    c.Value1559 = 0xFEDC;
+    c.Byte1563 = 7;
+    c.Text352 = "VOTED";
+    return profiles;
+  }
+
+  // The drop file of user `user` of the user base, on COM1 without ANSI.
+  void WriteCaller(int user, int security) const {
+    const std::string& name = VoteUserNames()[user];
+    const auto blank = name.find(' ');
+    DorinfoFields fields;
+    fields.Port = "COM1";
+    fields.Graphics = 0;
+    fields.FirstName = name.substr(0, blank);
+    fields.LastName = blank == std::string::npos ? "" : name.substr(blank + 1);
+    fields.Security = security;
+    WriteDorinfo(fields);
+  }
+
+  DoorProcessOptions Door(std::vector<std::string> args = {}) const {
+    DoorProcessOptions options;
+    options.program = TVOTE_BINARY;
+    options.args = std::move(args);
+    options.directory = Dir();
+    return options;
+  }
+};
+
+// A queue entry with the given votes; voters are taken from `voters` in order.
+inline VoteRecord EntryWithVotes(int user, int yes, int no, int abstain,
+                                 const std::vector<int16_t>& voters) {
+  VoteRecord record = BbsFixture::QueueEntry(static_cast<int16_t>(user), VoteUserNames()[user]);
+  record.YesVotes = static_cast<int16_t>(yes);
+  record.NoVotes = static_cast<int16_t>(no);
+  record.AbstainVotes = static_cast<int16_t>(abstain);
+  record.VoterCount = static_cast<int16_t>(voters.size());
+  for (std::size_t i = 0; i < voters.size(); ++i) record.Voters[i] = voters[i];
+  return record;
+}

@@ -61,6 +61,9 @@ struct RecordFile {
 int OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
 // Creates the file empty (or truncates it) and opens it read/write.
 int CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+// Opens the file read/write, creating it empty only when missing: two nodes creating a shared
+// file at once never empty each other's records.
+int OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
 void CloseRecordFile(RecordFile& file);
 bool IsOpen(const RecordFile& file);
 

@@ -79,6 +79,10 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 RecordFile::~RecordFile() { CloseDescriptor(fd); }
 
+int OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
+  return OpenResolved(file, dosName, recordSize, O_CREAT);
+}
+
 int OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
   return OpenResolved(file, dosName, recordSize, 0);
 }

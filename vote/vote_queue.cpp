@@ -107,7 +107,7 @@ void FindOrAddQueueEntry() {
   NewlyQueued = false;
   const bool created = !OpenQueueFile();
   if (created) {
-    int error = CreateRecordFile(queueFile, kQueueFileName, kVoteRecordSize);
+    int error = OpenOrCreateRecordFile(queueFile, kQueueFileName, kVoteRecordSize);
     if (error != kDosOk) FatalFileError(kQueueFileName, error);
   }
   {

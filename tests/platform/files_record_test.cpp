@@ -65,6 +65,18 @@ TEST_F(RecordFileTest, CreateEmptiesAnExistingFileAndKeepsItsSpelling) {
   EXPECT_FALSE(std::filesystem::exists(Path("QUEUE.DAT")));
 }
 
+TEST_F(RecordFileTest, OpenOrCreateKeepsAnExistingFileAndCreatesAMissingOne) {
+  Write("Queue.Dat", "12345678");
+  RecordFile kept;
+  ASSERT_EQ(OpenOrCreateRecordFile(kept, "QUEUE.DAT", kSize), kDosOk);
+  EXPECT_EQ(RecordCount(kept), 2);
+  EXPECT_EQ(Read("Queue.Dat"), "12345678");
+  RecordFile created;
+  ASSERT_EQ(OpenOrCreateRecordFile(created, "NEW.DAT", kSize), kDosOk);
+  EXPECT_EQ(RecordCount(created), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("NEW.DAT")));
+}
+
 TEST_F(RecordFileTest, OpenFailuresGiveTheirErrorNumbers) {
   Write("RO.DAT", "1234");
   chmod(Path("RO.DAT").c_str(), 0444);

@@ -4,13 +4,19 @@
 
 namespace {
 
-std::unique_ptr<FossilDriver> activeDriver;
+// Never destroyed at exit: the line is finished by the end-of-run clean-up, and a destructor
+// running after the other statics are gone would touch them.
+std::unique_ptr<FossilDriver>& DriverSlot() {
+  static auto* slot = new std::unique_ptr<FossilDriver>();
+  return *slot;
+}
 
 }  // namespace
 
-void InstallFossilDriver(std::unique_ptr<FossilDriver> driver) { activeDriver = std::move(driver); }
+void InstallFossilDriver(std::unique_ptr<FossilDriver> driver) { DriverSlot() = std::move(driver); }
 
 FossilDriver& ActiveFossilDriver() {
-  if (!activeDriver) activeDriver = std::make_unique<PosixFossil>();
-  return *activeDriver;
+  std::unique_ptr<FossilDriver>& slot = DriverSlot();
+  if (!slot) slot = std::make_unique<PosixFossil>();
+  return *slot;
 }

@@ -96,11 +96,18 @@ uint16_t PosixFossil::Activate(uint16_t port) {
       signal(SIGPIPE, SIG_IGN);
       if (EnvSwitch("DOOR_TELNET", "ON")) telnet_.emplace();
       if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
-      cleanupHandle_ = RegisterPlatformCleanup([this] { Drain(); });
+      cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });
     }
   }
   DecideLocalConsole(line_ && line_->OnStdio());
   return line_ ? kFossilSignature : 0;
+}
+
+void PosixFossil::FinishRun() {
+  Drain();
+  // Closes a device the door opened, and gives an inherited descriptor back as it came.
+  line_.reset();
+  lineGone_ = true;
 }
 
 int PosixFossil::InputDescriptor() const {

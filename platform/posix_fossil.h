@@ -49,6 +49,7 @@ class PosixFossil : public FossilDriver {
 
  private:
   uint16_t Activate(uint16_t port);
+  void FinishRun();
   uint16_t Status();
   uint16_t Transmit(uint8_t ch);
   uint8_t Receive();

@@ -1,6 +1,7 @@
 // A small door on the kit alone, for tests that drive the caller's line and the clock:
 // it echoes each line the caller types. Commands: "quit" ends with 0, "key" reads one key and
-// names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no.
+// names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no,
+// "flood" sends 200 numbered lines (more than the transmit buffer holds).
 #include <string>
 
 #include "door/comm/exit_path.h"
@@ -28,6 +29,10 @@ void Converse() {
       SendLine(0, 7, 0, "Key " + NumberText(key));
     } else if (line == "cp437") {
       SendLine(0, 7, 0, "\xC9\xCD\xBB \xFF end");
+    } else if (line == "flood") {
+      for (int i = 1; i <= 200; ++i) {
+        SendLine(0, 7, 0, "Line " + NumberText(i) + " " + std::string(60, '.'));
+      }
     } else if (line == "yn") {
       SendLine(0, 7, 0, "Answer " + AskYesNo("Sure? ", 11));
     } else {

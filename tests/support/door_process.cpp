@@ -206,9 +206,9 @@ void DoorProcess::ReadAvailable(int timeoutMs) {
   }
 }
 
-std::string DoorProcess::ReadUntil(std::string_view text, int timeoutMs) {
+std::string DoorProcess::ReadUntil(std::string_view text, int timeoutMs, std::size_t from) {
   long long deadline = NowMs() + timeoutMs;
-  while (received_.find(text) == std::string::npos) {
+  while (received_.size() < from || received_.find(text, from) == std::string::npos) {
     long long left = deadline - NowMs();
     if (left <= 0) break;
     ReadAvailable(static_cast<int>(left < kWaitStepMs * 10 ? left : kWaitStepMs * 10));
@@ -223,6 +223,12 @@ std::string DoorProcess::ReadFor(int timeoutMs) {
     ReadAvailable(static_cast<int>(left));
   }
   return received_;
+}
+
+void DoorProcess::AdoptCaller(int fd) {
+  CloseCaller();
+  callerFd_ = fd;
+  lineEnded_ = false;
 }
 
 void DoorProcess::CloseCaller() {

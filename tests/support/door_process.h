@@ -49,12 +49,16 @@ class DoorProcess {
 
   // Bytes to the door as the caller; false when the line is closed.
   bool Send(std::string_view bytes);
-  // Reads until `text` has arrived (anywhere in all that was received) or the time-out passes;
-  // returns everything the caller received so far.
-  std::string ReadUntil(std::string_view text, int timeoutMs);
+  // Reads until `text` has arrived (anywhere in what was received from offset `from` on) or
+  // the time-out passes; returns everything the caller received so far. For a text that came
+  // before, pass Received().size() taken before the step as `from`.
+  std::string ReadUntil(std::string_view text, int timeoutMs, std::size_t from = 0);
   // Reads whatever arrives within the time.
   std::string ReadFor(int timeoutMs);
   const std::string& Received() const { return received_; }
+  // Takes over a descriptor as the test's end of the line, e.g. a TCP connection accepted from
+  // a door started with DOOR_COM1=tcp:HOST:PORT and CallerLine::None.
+  void AdoptCaller(int fd);
   // Hangs up: closes the test's end of the line.
   void CloseCaller();
 

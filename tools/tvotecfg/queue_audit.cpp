@@ -67,7 +67,8 @@ void AuditCounts(const std::string& label, const RecordBytes& bytes, const VoteR
   }
   if (c.voters < 0 || c.voters > kMaxVoters) {
     findings.push_back({label + " claims " + std::to_string(c.voters) +
-                        " voters; an entry holds 0 to 50"});
+                            " voters; an entry holds 0 to 50",
+                        DerivableVoterCount(bytes).has_value()});
   }
   if (c.comments < 0 || c.comments > kMaxComments) {
     findings.push_back({label + " claims " + std::to_string(c.comments) +

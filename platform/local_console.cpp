@@ -2,6 +2,7 @@
 // transcript on standard output, or nothing) and the sysop's keyboard.
 #include "platform/local_console.h"
 
+#include <stdlib.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@ struct LocalConsole {
   termios savedTermios{};
   timespec lastRefresh{};
   int cleanupHandle = 0;
+  int savedStderr = -1;  // the terminal's standard error while the full-screen view holds it
+  int stderrCapture = -1;
 };
 
 LocalConsole& Console() {
@@ -95,10 +98,44 @@ void AttachTerminalKeys(LocalConsole& c) {
   }
 }
 
+// Messages to standard error would be lost with the full-screen view; they are kept and shown
+// on the terminal once it is restored.
+void CaptureStderr(LocalConsole& c) {
+  if (isatty(STDERR_FILENO) == 0) return;
+  char path[] = "/tmp/tvote-stderr-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return;
+  unlink(path);
+  c.savedStderr = dup(STDERR_FILENO);
+  if (c.savedStderr < 0 || dup2(fd, STDERR_FILENO) < 0) {
+    close(fd);
+    if (c.savedStderr >= 0) close(c.savedStderr);
+    c.savedStderr = -1;
+    return;
+  }
+  c.stderrCapture = fd;
+}
+
+void ReleaseStderr(LocalConsole& c) {
+  if (c.savedStderr < 0) return;
+  dup2(c.savedStderr, STDERR_FILENO);
+  close(c.savedStderr);
+  c.savedStderr = -1;
+  char buffer[4096];
+  ssize_t n;
+  lseek(c.stderrCapture, 0, SEEK_SET);
+  while ((n = read(c.stderrCapture, buffer, sizeof buffer)) > 0) {
+    if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) != n) break;
+  }
+  close(c.stderrCapture);
+  c.stderrCapture = -1;
+}
+
 void StartFullScreen(LocalConsole& c) {
   c.mode = LocalConsoleMode::FullScreen;
   c.transcript.clear();  // the cells already hold what it would have shown
   AttachTerminalKeys(c);
+  CaptureStderr(c);
   RendererShow(c.renderer, c.screen);
 }
 
@@ -220,6 +257,7 @@ void CloseLocalConsole() {
   switch (c.mode) {
     case LocalConsoleMode::FullScreen:
       RendererClose(c.renderer, c.screen);
+      ReleaseStderr(c);
       break;
     case LocalConsoleMode::Undecided:
       // Never decided: what was written is shown as it is, so no message is lost.

@@ -7,6 +7,7 @@
 #include "platform/screen_renderer.h"
 
 #include <ncurses.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -77,6 +78,16 @@ void DrawCell(const CellUpdate& u) {
   mvadd_wch(u.row - 1, u.col - 1, &cc);
 }
 
+// A resized terminal is drawn anew at its new size.
+void FollowTerminalSize(ScreenRenderer& renderer) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resizeterm(size.ws_row, size.ws_col);
+  clear();
+  renderer.redrawAll = true;
+}
+
 }  // namespace
 
 std::vector<CellUpdate> FrameDiff(const ScreenFrame& shown, const ScreenFrame& next) {
@@ -126,8 +137,15 @@ bool RendererOpen(ScreenRenderer& renderer) {
 
 void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen) {
   if (!renderer.open) return;
+  FollowTerminalSize(renderer);
   std::vector<CellUpdate> updates = FrameDiff(renderer.shown, screen.cells);
-  if (updates.empty() && renderer.shownCursorCol == screen.cursorCol &&
+  if (renderer.redrawAll) {
+    updates.clear();
+    for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+      updates.push_back({i % kScreenCols + 1, i / kScreenCols + 1, screen.cells[i]});
+    }
+    renderer.redrawAll = false;
+  } else if (updates.empty() && renderer.shownCursorCol == screen.cursorCol &&
       renderer.shownCursorRow == screen.cursorRow) {
     return;
   }

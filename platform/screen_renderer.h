@@ -29,6 +29,7 @@ struct ScreenRenderer {
   ScreenFrame shown{};
   int shownCursorCol = 0;
   int shownCursorRow = 0;
+  bool redrawAll = false;  // the terminal lost what it showed (a resize)
 };
 
 // Starts ncurses on standard output; false when the terminal cannot be driven.

@@ -3,6 +3,7 @@
 // a user base and a caller's drop file. Tests change what they need and start the door.
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -68,7 +69,7 @@ class VoteBbs : public BbsFixture {
     lines[15 - 1] = "P15 yes \x0BNY";
     lines[16 - 1] = "P16 no \x0BNN";
     lines[17 - 1] = "P17 abstain \x0BNA";
-    lines[18 - 1] = "\x0BCH said \x0BCS";
+    lines[18 - 1] = "\x0B" "CH said \x0B" "CS";
     lines[19 - 1] = "P19 validating \x0BNH";
     lines[20 - 1] = "P20 deleting \x0BNH";
     return lines;
@@ -111,6 +112,34 @@ class VoteBbs : public BbsFixture {
     return options;
   }
 };
+
+// What the caller sees from the door's start to the pause of its greeting: line 21, then line 2
+// erased after the key.
+constexpr char kGreeting[] = "P21\r\nP2\b \b\b \b";
+
+struct DoorRunResult {
+  int exitCode = -1;
+  std::string caller;  // every byte the caller received
+  std::string local;   // the local console's transcript
+};
+
+// Runs the door to its end; the caller types `keys` once the greeting's pause prompt is there.
+inline DoorRunResult RunDoorWithKeys(const VoteBbs& bbs, std::string_view keys,
+                                     std::vector<std::string> args = {}) {
+  DoorProcess door(bbs.Door(std::move(args)));
+  door.ReadUntil("P2", kDoorTimeoutMs);
+  door.Send(keys);
+  DoorRunResult result;
+  result.exitCode = door.Wait(kDoorTimeoutMs);
+  door.ReadFor(100);
+  result.caller = door.Received();
+  result.local = door.StdoutText();
+  return result;
+}
+
+inline bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
 
 // A queue entry with the given votes; voters are taken from `voters` in order.
 inline VoteRecord EntryWithVotes(int user, int yes, int no, int abstain,

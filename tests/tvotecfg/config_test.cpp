@@ -1,0 +1,119 @@
+// tvotecfg show and set: one named field changes, every other byte of TVOTE.DAT stays.
+
+#include <gtest/gtest.h>
+
+#include "tests/tvotecfg/tool_process.h"
+
+namespace {
+
+namespace Off = VoteConfigOffset;
+
+struct SetCase {
+  std::string assignment;
+  std::size_t offset;
+  std::string expectedBytes;  // what the field's bytes read afterwards
+};
+
+const std::vector<SetCase> kSetCases{
+    {"new-user-level=20", Off::kNewUserLevel, std::string("\x14\x00", 2)},
+    {"yes-votes=-2", Off::kYesVotesNeeded, "\xFE\xFF"},
+    {"no-votes=32767", Off::kNoVotesNeeded, "\xFF\x7F"},
+    {"sysop-level=-32768", Off::kSysopLevel, std::string("\x00\x80", 2)},
+    {"allow-answers=off", Off::kAllowAnswers, std::string("\x00", 1)},
+    {"allow-comments=on", Off::kAllowComments, "\x01"},
+    {"validation-note=Voted in", Off::kValidationNote, "\x08Voted in"},
+    {"validation-note=", Off::kValidationNote, std::string("\x00", 1)},
+    {"profile-letter=q", Off::kProfileLetter, "Q"},
+};
+
+VoteConfig StartingConfig() {
+  VoteConfig config;
+  config.NewUserLevel = 10;
+  config.YesVotesNeeded = 5;
+  config.NoVotesNeeded = 5;
+  config.SysopLevel = 255;
+  config.AllowAnswers = true;
+  config.AllowComments = false;
+  config.ValidationNote = std::string_view("A rather long validation note!");
+  config.ProfileLetter = 'B';
+  return config;
+}
+
+class SetTest : public ::testing::TestWithParam<SetCase> {
+ protected:
+  void SetUp() override { bbs_.WriteVoteConfig(StartingConfig()); }
+  BbsFixture bbs_;
+};
+
+TEST_P(SetTest, ChangesExactlyTheNamedField) {
+  const SetCase& set = GetParam();
+  const std::string before = bbs_.ReadFile("TVOTE.DAT");
+  const ToolResult result = RunTool({"set", "-d", bbs_.Dir(), set.assignment});
+  ASSERT_EQ(result.code, 0) << result.err;
+  const std::string after = bbs_.ReadFile("TVOTE.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(set.offset, set.expectedBytes.size()), set.expectedBytes);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i >= set.offset && i < set.offset + set.expectedBytes.size()) continue;
+    EXPECT_EQ(after[i], before[i]) << "byte " << i << " changed by " << set.assignment;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SetTest, ::testing::ValuesIn(kSetCases));
+
+class SetRefusalTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SetRefusalTest, BadValueIsAUsageErrorAndWritesNothing) {
+  BbsFixture bbs;
+  bbs.WriteVoteConfig(StartingConfig());
+  const std::string before = bbs.ReadFile("TVOTE.DAT");
+  // The first assignment is good: nothing at all is written when any one is bad.
+  const ToolResult result = RunTool({"set", "-d", bbs.Dir(), "yes-votes=3", GetParam()});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_FALSE(result.err.empty());
+  EXPECT_EQ(bbs.ReadFile("TVOTE.DAT"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SetRefusalTest,
+                         ::testing::Values("no-votes=32768", "no-votes=-32769", "no-votes=5x",
+                                           "no-votes=", "allow-answers=maybe",
+                                           "validation-note=" + std::string(36, 'n'),
+                                           "profile-letter=AB", "profile-letter=1",
+                                           "colour=blue", "yes-votes"));
+
+TEST(SetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
+  BbsFixture bbs;
+  bbs.WriteVoteConfig(StartingConfig());
+  std::string bytes = bbs.ReadFile("TVOTE.DAT");
+  bytes[Off::kAllowAnswers] = static_cast<char>(0xFF);
+  bbs.WriteFile("TVOTE.DAT", bytes);
+  ASSERT_EQ(RunTool({"set", "-d", bbs.Dir(), "no-votes=7"}).code, 0);
+  EXPECT_EQ(static_cast<uint8_t>(bbs.ReadFile("TVOTE.DAT")[Off::kAllowAnswers]), 0xFF);
+}
+
+TEST(ShowTest, ShowsEveryFieldByName) {
+  BbsFixture bbs;
+  bbs.WriteVoteConfig(StartingConfig());
+  const ToolResult result = RunTool({"show", "-d", bbs.Dir()});
+  ASSERT_EQ(result.code, 0) << result.err;
+  for (std::string_view expected :
+       {"new-user-level   = 10", "yes-votes        = 5", "sysop-level      = 255",
+        "allow-answers    = on", "allow-comments   = off",
+        "validation-note  = \"A rather long validation note!\"", "profile-letter   = B"}) {
+    EXPECT_NE(result.out.find(expected), std::string::npos) << expected << " in\n" << result.out;
+  }
+}
+
+TEST(ShowTest, MissingOrShortFileIsAFailureInWords) {
+  BbsFixture bbs;
+  ToolResult result = RunTool({"show", "-d", bbs.Dir()});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("TVOTE.DAT"), std::string::npos) << result.err;
+  bbs.WriteFile("TVOTE.DAT", std::string(20, '\0'));
+  result = RunTool({"set", "-d", bbs.Dir(), "yes-votes=2"});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("shorter than"), std::string::npos) << result.err;
+  EXPECT_EQ(bbs.ReadFile("TVOTE.DAT"), std::string(20, '\0'));
+}
+
+}  // namespace

@@ -40,6 +40,8 @@ uint16_t PortStatus(uint8_t port) { return CallFossil(kFnStatus, 0, port); }
 bool WaitForRoomToSend() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendWaitLimitMs);
   while (!RoomToSend()) {
+    // The BBS says the caller is gone: no point waiting for a line that will not drain.
+    if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
     if (std::chrono::steady_clock::now() >= deadline) return false;
     timespec pause{0, kRoomPollMs * 1000000L};
     nanosleep(&pause, nullptr);

@@ -1,8 +1,10 @@
+#include <csignal>
 #include <functional>
 #include <vector>
 
 #include "door/comm/fossil.h"
 #include "door/session/door_session.h"
+#include "platform/event_wait.h"
 #include "support/kit_test.h"
 
 namespace {
@@ -123,6 +125,14 @@ TEST_F(FossilTest, NoRoomToSendEndsTheRunAfterTheBoundedWait) {
   EXPECT_EQ(Fossil().CallCount(0x01), 0);
   // The wait sleeps between status calls instead of spinning.
   EXPECT_LT(Fossil().CallCount(0x03), 30);
+}
+
+TEST_F(FossilTest, AHangUpSignalEndsAStalledSendAsCarrierLoss) {
+  StartRemoteSession();
+  Fossil().SetRoomToSend(false);
+  InstallHangupHandlers();
+  std::raise(SIGTERM);
+  EXPECT_EQ(RunKit([] { SendByte('a'); }), 1);
 }
 
 TEST_F(FossilTest, OutBuffSendsWithoutWaitingForRoom) {

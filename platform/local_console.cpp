@@ -156,12 +156,8 @@ bool RefreshDue(LocalConsole& c) {
   return true;
 }
 
-// Keys are asked for before the caller's line was named: this is then a local session.
-LocalKeyboard& Keyboard() {
-  LocalConsole& c = Console();
-  if (c.mode == LocalConsoleMode::Undecided && !c.testMode) DecideLocalConsole(false);
-  return c.keyboard;
-}
+// Until the caller's line is known, standard input may still turn out to be that line: no keys.
+LocalKeyboard& Keyboard() { return Console().keyboard; }
 
 }  // namespace
 

@@ -29,7 +29,7 @@ void DecodeKeys(std::string& pending, bool inputComplete, const std::vector<KeyS
 
 struct LocalKeyboard {
   int fd = -1;  // -1: no descriptor (no local keys, or only scripted ones)
-  bool ended = false;
+  bool ended = true;  // true until a descriptor is attached, and after its end of file
   std::string pending;
   std::deque<uint8_t> keys;
   std::vector<KeySequence> sequences = XtermKeySequences();

@@ -161,7 +161,7 @@ std::map<int16_t, UserVotes> VotesByUser(const std::vector<VoteRecord>& queue) {
   return votes;
 }
 
-class CheckTest : public ::testing::Test {
+class CfgCheckTest : public ::testing::Test {
  protected:
   void SetUp() override { LayOutHealthyBbs(bbs_); }
   ToolResult Check(std::vector<std::string> extra = {}) {
@@ -172,19 +172,19 @@ class CheckTest : public ::testing::Test {
   BbsFixture bbs_;
 };
 
-TEST_F(CheckTest, HealthyBbsIsWell) {
+TEST_F(CfgCheckTest, HealthyBbsIsWell) {
   const ToolResult result = Check();
   EXPECT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("All is well."), std::string::npos) << result.out;
 }
 
-TEST_F(CheckTest, DriveLetterResolvesThroughDoorDrive) {
+TEST_F(CfgCheckTest, DriveLetterResolvesThroughDoorDrive) {
   bbs_.WriteBbsConfig("Q:\\DATA\\", "Q:\\DATA\\");
   const ToolResult result = RunTool({"check", "-d", bbs_.Dir()}, "/", {{"DOOR_DRIVE_Q", bbs_.Dir()}});
   EXPECT_EQ(result.code, 0) << result.out;
 }
 
-TEST_F(CheckTest, ReadOnlyConfigIsReported) {
+TEST_F(CfgCheckTest, ReadOnlyConfigIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files, so the door would too";
   chmod(bbs_.Path("TVOTE.DAT").c_str(), 0444);
   const ToolResult result = Check();
@@ -192,9 +192,9 @@ TEST_F(CheckTest, ReadOnlyConfigIsReported) {
   EXPECT_NE(result.out.find("TVOTE.DAT is read-only"), std::string::npos) << result.out;
 }
 
-class BrokenBbsTest : public CheckTest, public ::testing::WithParamInterface<BrokenCase> {};
+class CfgBrokenBbsTest : public CfgCheckTest, public ::testing::WithParamInterface<BrokenCase> {};
 
-TEST_P(BrokenBbsTest, IsFoundAndRepairedOnlyWhereNoVoteIsLost) {
+TEST_P(CfgBrokenBbsTest, IsFoundAndRepairedOnlyWhereNoVoteIsLost) {
   const BrokenCase& broken = GetParam();
   broken.breakIt(bbs_);
   const std::vector<VoteRecord> before = bbs_.Exists("TNUV.DAT") ? bbs_.ReadQueue() : std::vector<VoteRecord>{};
@@ -214,10 +214,10 @@ TEST_P(BrokenBbsTest, IsFoundAndRepairedOnlyWhereNoVoteIsLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenBbsTest, ::testing::ValuesIn(BrokenCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, CfgBrokenBbsTest, ::testing::ValuesIn(BrokenCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(CheckTest, RepairMergesDisjointDuplicatesIntoTheFirstEntry) {
+TEST_F(CfgCheckTest, RepairMergesDisjointDuplicatesIntoTheFirstEntry) {
   VoteRecord extra = EntryWithVotes(5, "Nick Newman", {{2, 'A'}, {1, 'Y'}});
   extra.CommentCount = 1;
   extra.Comments[0] = std::string_view("Looks fine");

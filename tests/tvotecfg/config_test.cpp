@@ -39,13 +39,13 @@ VoteConfig StartingConfig() {
   return config;
 }
 
-class SetTest : public ::testing::TestWithParam<SetCase> {
+class CfgSetTest : public ::testing::TestWithParam<SetCase> {
  protected:
   void SetUp() override { bbs_.WriteVoteConfig(StartingConfig()); }
   BbsFixture bbs_;
 };
 
-TEST_P(SetTest, ChangesExactlyTheNamedField) {
+TEST_P(CfgSetTest, ChangesExactlyTheNamedField) {
   const SetCase& set = GetParam();
   const std::string before = bbs_.ReadFile("TVOTE.DAT");
   const ToolResult result = RunTool({"set", "-d", bbs_.Dir(), set.assignment});
@@ -59,11 +59,11 @@ TEST_P(SetTest, ChangesExactlyTheNamedField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, SetTest, ::testing::ValuesIn(kSetCases));
+INSTANTIATE_TEST_SUITE_P(Fields, CfgSetTest, ::testing::ValuesIn(kSetCases));
 
-class SetRefusalTest : public ::testing::TestWithParam<std::string> {};
+class CfgSetRefusalTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(SetRefusalTest, BadValueIsAUsageErrorAndWritesNothing) {
+TEST_P(CfgSetRefusalTest, BadValueIsAUsageErrorAndWritesNothing) {
   BbsFixture bbs;
   bbs.WriteVoteConfig(StartingConfig());
   const std::string before = bbs.ReadFile("TVOTE.DAT");
@@ -74,14 +74,14 @@ TEST_P(SetRefusalTest, BadValueIsAUsageErrorAndWritesNothing) {
   EXPECT_EQ(bbs.ReadFile("TVOTE.DAT"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SetRefusalTest,
+INSTANTIATE_TEST_SUITE_P(Values, CfgSetRefusalTest,
                          ::testing::Values("no-votes=32768", "no-votes=-32769", "no-votes=5x",
                                            "no-votes=", "allow-answers=maybe",
                                            "validation-note=" + std::string(36, 'n'),
                                            "profile-letter=AB", "profile-letter=1",
                                            "colour=blue", "yes-votes"));
 
-TEST(SetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
+TEST(CfgSetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
   BbsFixture bbs;
   bbs.WriteVoteConfig(StartingConfig());
   std::string bytes = bbs.ReadFile("TVOTE.DAT");
@@ -91,7 +91,7 @@ TEST(SetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
   EXPECT_EQ(static_cast<uint8_t>(bbs.ReadFile("TVOTE.DAT")[Off::kAllowAnswers]), 0xFF);
 }
 
-TEST(ShowTest, ShowsEveryFieldByName) {
+TEST(CfgShowTest, ShowsEveryFieldByName) {
   BbsFixture bbs;
   bbs.WriteVoteConfig(StartingConfig());
   const ToolResult result = RunTool({"show", "-d", bbs.Dir()});
@@ -104,7 +104,7 @@ TEST(ShowTest, ShowsEveryFieldByName) {
   }
 }
 
-TEST(ShowTest, MissingOrShortFileIsAFailureInWords) {
+TEST(CfgShowTest, MissingOrShortFileIsAFailureInWords) {
   BbsFixture bbs;
   ToolResult result = RunTool({"show", "-d", bbs.Dir()});
   EXPECT_EQ(result.code, 1);

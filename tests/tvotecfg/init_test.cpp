@@ -31,7 +31,7 @@ std::set<std::string> CodesIn(const std::string& line) {
   return codes;
 }
 
-class InitTest : public ::testing::Test {
+class CfgInitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ToolResult result = RunTool({"init", bbs_.Dir()});
@@ -40,7 +40,7 @@ class InitTest : public ::testing::Test {
   BbsFixture bbs_;
 };
 
-TEST_F(InitTest, PromptFileHas21LinesEachUsingTheCodesOfItsRole) {
+TEST_F(CfgInitTest, PromptFileHas21LinesEachUsingTheCodesOfItsRole) {
   const std::vector<std::string> lines = SplitCrLf(bbs_.ReadFile("TSTRING.TXT"));
   ASSERT_EQ(lines.size(), 21u);
   const std::set<std::string> recordCodes{"NH", "NY", "NN", "NM", "NA", "NC", "NU", "CR", "PS"};
@@ -70,7 +70,7 @@ TEST_F(InitTest, PromptFileHas21LinesEachUsingTheCodesOfItsRole) {
   }
 }
 
-TEST_F(InitTest, ScreensAreCrLfLinesThatFitTheDoor) {
+TEST_F(CfgInitTest, ScreensAreCrLfLinesThatFitTheDoor) {
   for (const char* screen : kScreens) {
     const std::vector<std::string> lines = SplitCrLf(bbs_.ReadFile(screen));
     EXPECT_GE(lines.size(), 5u) << screen;
@@ -84,7 +84,7 @@ TEST_F(InitTest, ScreensAreCrLfLinesThatFitTheDoor) {
   EXPECT_EQ(cardCodes, (std::set<std::string>{"NH", "NY", "NN", "NM", "NA", "NC"}));
 }
 
-TEST_F(InitTest, DefaultSettingsAreSensible) {
+TEST_F(CfgInitTest, DefaultSettingsAreSensible) {
   const std::string bytes = bbs_.ReadFile("TVOTE.DAT");
   ASSERT_EQ(bytes.size(), kVoteConfigSize);
   const VoteConfig config = DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -100,7 +100,7 @@ TEST_F(InitTest, DefaultSettingsAreSensible) {
   EXPECT_EQ(bbs_.QueueFileSize(), 0u);
 }
 
-TEST_F(InitTest, KeepsExistingFilesUnlessForcedAndNeverReplacesTheQueue) {
+TEST_F(CfgInitTest, KeepsExistingFilesUnlessForcedAndNeverReplacesTheQueue) {
   bbs_.WriteFile("TOPMENU.ANS", "mine\r\n");
   bbs_.WriteQueue({BbsFixture::QueueEntry(5, "Nick Newman")});
   ASSERT_EQ(RunTool({"init", bbs_.Dir()}).code, 0);
@@ -110,7 +110,7 @@ TEST_F(InitTest, KeepsExistingFilesUnlessForcedAndNeverReplacesTheQueue) {
   EXPECT_EQ(bbs_.ReadQueue().size(), 1u);
 }
 
-TEST(InitUsageTest, UnknownOptionIsAUsageError) {
+TEST(CfgInitUsageTest, UnknownOptionIsAUsageError) {
   EXPECT_EQ(RunTool({"init", "--colour"}).code, 2);
   EXPECT_EQ(RunTool({"init", "/tmp/a", "/tmp/b"}).code, 2);
   EXPECT_EQ(RunTool({"bogus"}).code, 2);
@@ -123,7 +123,7 @@ TEST(InitUsageTest, UnknownOptionIsAUsageError) {
 }
 
 // The door on the files of init: a voter's local session, keys on standard input.
-TEST_F(InitTest, DoorRunsOnTheDefaultFilesAndRecordsAVote) {
+TEST_F(CfgInitTest, DoorRunsOnTheDefaultFilesAndRecordsAVote) {
   bbs_.WriteBbsConfig("DATA\\", "DATA\\");
   bbs_.WriteFile("DATA/USERS.DAT", UserFileBytes(HealthyUserNames()));
   bbs_.WriteUserIndex("DATA", 15);

@@ -12,12 +12,24 @@ struct FossilRegs {
   uint16_t dx = 0;  // port, or 00FFh for none
 };
 
+// Function numbers (AH) and the port number that names no port.
+constexpr uint8_t kFossilTransmit = 0x01;
+constexpr uint8_t kFossilReceive = 0x02;
+constexpr uint8_t kFossilStatus = 0x03;
+constexpr uint8_t kFossilInit04 = 0x04;
+constexpr uint8_t kFossilFlowControl = 0x0F;
+constexpr uint8_t kFossilInit1C = 0x1C;
+constexpr uint16_t kFossilNoPort = 0x00FF;
+
 // Status word bits (function 03h, and function 01h after a transmit).
 constexpr uint16_t kFossilCharWaiting = 0x0100;  // AH bit 0
 constexpr uint16_t kFossilRoomToSend = 0x2000;   // AH bit 5
 constexpr uint16_t kFossilSendFailed = 0x8000;   // AH bit 7
 constexpr uint16_t kFossilCarrier = 0x0080;      // AL bit 7
 constexpr uint16_t kFossilSignature = 0x1954;
+
+// How long sending may wait for the line to take bytes before the run ends.
+constexpr int kFossilSendTimeoutMs = 60000;
 
 class FossilDriver {
  public:

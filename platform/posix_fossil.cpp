@@ -16,20 +16,11 @@
 
 namespace {
 
-constexpr uint8_t kFnTransmit = 0x01;
-constexpr uint8_t kFnReceive = 0x02;
-constexpr uint8_t kFnStatus = 0x03;
-constexpr uint8_t kFnInit04 = 0x04;
-constexpr uint8_t kFnFlowControl = 0x0F;
-constexpr uint8_t kFnInit1C = 0x1C;
-constexpr uint16_t kNoPort = 0x00FF;
 constexpr int kPorts = 4;  // COM1 to COM4
 
 // The transmit buffer, as a FOSSIL's: room to send is the space left in it.
 constexpr std::size_t kTransmitBufferSize = 8192;
 constexpr std::size_t kReadChunk = 4096;
-// Drain gives up after this long without the line taking everything.
-constexpr int kDrainLimitMs = 60000;
 
 bool EnvSwitch(const char* name, const char* value) {
   const char* setting = std::getenv(name);
@@ -70,16 +61,16 @@ PosixFossil::~PosixFossil() {
 uint16_t PosixFossil::Call(const FossilRegs& regs) {
   auto function = static_cast<uint8_t>(regs.ax >> 8);
   switch (function) {
-    case kFnInit1C:
-    case kFnInit04:
+    case kFossilInit1C:
+    case kFossilInit04:
       return Activate(regs.dx);
-    case kFnTransmit:
+    case kFossilTransmit:
       return Transmit(static_cast<uint8_t>(regs.ax & 0xFF));
-    case kFnReceive:
+    case kFossilReceive:
       return Receive();
-    case kFnStatus:
+    case kFossilStatus:
       return Status();
-    case kFnFlowControl:
+    case kFossilFlowControl:
       if (line_) line_->SetHardwareFlowControl();
       return 0;
     default:
@@ -88,7 +79,7 @@ uint16_t PosixFossil::Call(const FossilRegs& regs) {
 }
 
 uint16_t PosixFossil::Activate(uint16_t port) {
-  if (port == kNoPort) return kFossilSignature;
+  if (port == kFossilNoPort) return kFossilSignature;
   if (!line_ && port < kPorts) {
     line_ = OpenComLine(port + 1);
     if (line_) {
@@ -221,7 +212,7 @@ uint8_t PosixFossil::Receive() {
 
 void PosixFossil::Drain() {
   if (!line_) return;
-  long long deadline = NowMs() + kDrainLimitMs;
+  long long deadline = NowMs() + kFossilSendTimeoutMs;
   FlushAvailable();
   while (!transmit_.empty() && !lineGone_ && !writeFailed_ && !HangupRequested()) {
     long long left = deadline - NowMs();

@@ -12,19 +12,12 @@
 
 namespace {
 
-constexpr uint8_t kFnTransmit = 0x01;
-constexpr uint8_t kFnReceive = 0x02;
-constexpr uint8_t kFnStatus = 0x03;
-constexpr uint8_t kFnInit04 = 0x04;
-constexpr uint8_t kFnFlowControl = 0x0F;
-constexpr uint8_t kFnInit1C = 0x1C;
 constexpr uint8_t kFlowCtsRts = 0x02;
-constexpr uint16_t kNoPort = 0x00FF;
 
 // Between two status calls of the wait for room, the process sleeps this long in the kernel.
 constexpr int kRoomPollMs = 10;
 
-int sendWaitLimitMs = kSendWaitLimitMs;
+int sendWaitLimitMs = kFossilSendTimeoutMs;
 
 uint16_t CallFossil(uint8_t function, uint8_t al, uint16_t dx) {
   FossilRegs regs;
@@ -34,7 +27,7 @@ uint16_t CallFossil(uint8_t function, uint8_t al, uint16_t dx) {
   return ActiveFossilDriver().Call(regs);
 }
 
-uint16_t PortStatus(uint8_t port) { return CallFossil(kFnStatus, 0, port); }
+uint16_t PortStatus(uint8_t port) { return CallFossil(kFossilStatus, 0, port); }
 
 // The bounded wait of SendByte: true when room came before the limit ran out.
 bool WaitForRoomToSend() {
@@ -51,17 +44,17 @@ bool WaitForRoomToSend() {
 
 }  // namespace
 
-void SetSendWaitLimitForTest(int ms) { sendWaitLimitMs = ms > 0 ? ms : kSendWaitLimitMs; }
+void SetSendWaitLimitForTest(int ms) { sendWaitLimitMs = ms > 0 ? ms : kFossilSendTimeoutMs; }
 
 void FossilActivate(uint8_t port) {
   if (Session.LocalMode) {
     Session.FossilFound = true;
     return;
   }
-  Session.FossilInitFn = kFnInit1C;
-  if (CallFossil(kFnInit1C, 0, kNoPort) != kFossilSignature) {
-    Session.FossilInitFn = kFnInit04;
-    CallFossil(kFnInit04, 0, kNoPort);
+  Session.FossilInitFn = kFossilInit1C;
+  if (CallFossil(kFossilInit1C, 0, kFossilNoPort) != kFossilSignature) {
+    Session.FossilInitFn = kFossilInit04;
+    CallFossil(kFossilInit04, 0, kFossilNoPort);
   }
   Session.FossilFound = CallFossil(Session.FossilInitFn, 0, port) == kFossilSignature;
 }
@@ -77,7 +70,7 @@ bool FossilPresent() {
 }
 
 uint8_t FossilReceive(uint8_t port) {
-  return static_cast<uint8_t>(CallFossil(kFnReceive, 0, port) & 0xFF);
+  return static_cast<uint8_t>(CallFossil(kFossilReceive, 0, port) & 0xFF);
 }
 
 bool FossilCharWaiting(uint8_t port) { return (PortStatus(port) & kFossilCharWaiting) != 0; }
@@ -93,11 +86,11 @@ bool RoomToSend() {
   return (LineStatus() & (kFossilRoomToSend >> 8)) != 0;
 }
 
-void SetFlowControl() { CallFossil(kFnFlowControl, kFlowCtsRts, Session.ComPort); }
+void SetFlowControl() { CallFossil(kFossilFlowControl, kFlowCtsRts, Session.ComPort); }
 
 void SendByte(uint8_t ch) {
   if (Session.LocalMode) return;
   if (!Session.OutBuff && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
-  uint16_t status = CallFossil(kFnTransmit, ch, Session.ComPort);
+  uint16_t status = CallFossil(kFossilTransmit, ch, Session.ComPort);
   if ((status & kFossilSendFailed) != 0) HaltWithReason(TerminationReason::SendTimeout);
 }

@@ -14,7 +14,5 @@ bool RoomToSend();
 void SetFlowControl();
 void SendByte(uint8_t ch);
 
-// The bounded wait of SendByte for room in the transmit buffer.
-constexpr int kSendWaitLimitMs = 60000;
-// Tests: a shorter bound; 0 restores the normal one.
+// Tests: a shorter bound for SendByte's wait for room; 0 restores kFossilSendTimeoutMs.
 void SetSendWaitLimitForTest(int ms);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"Probe04hUnanswered",
                        [](ScriptedFossil& f) {
                          f.Answer(0x1C, kEveryPort, 0);
-                         f.Answer(0x04, kNoPort, 0);
+                         f.Answer(0x04, kFossilNoPort, 0);
                        },
                        false, {{0x1C, 0xFF}, {0x04, 0xFF}, {0x04, 1}, {0x0F, 1}}, true, 0x04},
         ActivationCase{"OutBuffSkipsFlowControl", [](ScriptedFossil&) {}, true,

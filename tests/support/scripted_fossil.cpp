@@ -4,12 +4,6 @@
 
 namespace {
 
-constexpr uint8_t kFnTransmit = 0x01;
-constexpr uint8_t kFnReceive = 0x02;
-constexpr uint8_t kFnStatus = 0x03;
-constexpr uint8_t kFnInit04 = 0x04;
-constexpr uint8_t kFnInit1C = 0x1C;
-
 uint8_t FunctionOf(const FossilRegs& regs) { return static_cast<uint8_t>(regs.ax >> 8); }
 
 }  // namespace
@@ -42,24 +36,24 @@ uint16_t ScriptedFossil::Call(const FossilRegs& regs) {
   calls_.push_back(regs);
   uint8_t function = FunctionOf(regs);
   switch (function) {
-    case kFnTransmit:
+    case kFossilTransmit:
       if (sendFails_) return Status() | kFossilSendFailed;
       sent_ += static_cast<char>(regs.ax & 0xFF);
       return Status();
-    case kFnReceive: {
+    case kFossilReceive: {
       if (keys_.empty()) return 0;
       uint8_t key = keys_.front();
       keys_.pop_front();
       return key;
     }
-    case kFnStatus:
+    case kFossilStatus:
       return Status();
     default:
       break;
   }
   if (auto it = answers_.find({function, regs.dx}); it != answers_.end()) return it->second;
   if (auto it = answers_.find({function, kEveryPort}); it != answers_.end()) return it->second;
-  if (function == kFnInit1C || function == kFnInit04) return kFossilSignature;
+  if (function == kFossilInit1C || function == kFossilInit04) return kFossilSignature;
   return 0;
 }
 

@@ -19,7 +19,6 @@
 
 #include "platform/fossil_driver.h"
 
-constexpr uint16_t kNoPort = 0x00FF;
 constexpr uint16_t kEveryPort = 0xFFFF;
 
 class ScriptedFossil : public FossilDriver {

@@ -312,12 +312,13 @@ void GroundByte(LocalScreen& s, uint8_t b) {
 
 }  // namespace
 
+// A position off the screen is taken to its nearest cell, so no caller can write outside it.
 ScreenCell& CellAt(LocalScreen& screen, int col, int row) {
-  return screen.cells[CellIndex(col, row)];
+  return screen.cells[CellIndex(std::clamp(col, 1, kScreenCols), std::clamp(row, 1, kScreenRows))];
 }
 
 const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
-  return screen.cells[CellIndex(col, row)];
+  return screen.cells[CellIndex(std::clamp(col, 1, kScreenCols), std::clamp(row, 1, kScreenRows))];
 }
 
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {

@@ -11,8 +11,11 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <string_view>
 #include <cstdio>
 
 #include "platform/cp437_glyphs.h"
@@ -116,6 +119,8 @@ std::string ScreenTextLines(const LocalScreen& screen) {
 
 bool RendererOpen(ScreenRenderer& renderer) {
   std::setlocale(LC_CTYPE, "");
+  // Code page 437 needs more than ASCII; without a locale of its own the terminal gets UTF-8.
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   cursesScreen = newterm(nullptr, stdout, stdin);
   if (cursesScreen == nullptr) return false;
   set_term(cursesScreen);

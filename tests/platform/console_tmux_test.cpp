@@ -44,7 +44,7 @@ class ConsoleTmuxTest : public ::testing::Test {
   }
 
   std::string Tmux(const std::string& args) {
-    return RunCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    return RunCommand("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>&1");
   }
 
   std::string Screen() { return Tmux("capture-pane -p -t probe"); }

@@ -21,6 +21,9 @@ constexpr int kPorts = 4;  // COM1 to COM4
 // The transmit buffer, as a FOSSIL's: room to send is the space left in it.
 constexpr std::size_t kTransmitBufferSize = 8192;
 constexpr std::size_t kReadChunk = 4096;
+// Below this much the bytes wait for the next drain, so that a screen goes out in a few writes
+// rather than one packet per character.
+constexpr std::size_t kFlushThreshold = 1024;
 
 bool EnvSwitch(const char* name, const char* value) {
   const char* setting = std::getenv(name);
@@ -166,7 +169,7 @@ uint16_t PosixFossil::Status() {
   // Without a line there is no carrier; what the door sends is dropped, never stuck.
   if (!line_) return kFossilRoomToSend;
   ReadAvailable();
-  FlushAvailable();
+  if (transmit_.size() >= kFlushThreshold) FlushAvailable();
   uint16_t status = 0;
   if (!received_.empty()) status |= kFossilCharWaiting;
   if (transmit_.size() < kTransmitBufferSize) status |= kFossilRoomToSend;

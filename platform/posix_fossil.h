@@ -54,7 +54,7 @@ class PosixFossil : public FossilDriver {
   uint16_t Transmit(uint8_t ch);
   uint8_t Receive();
   void ReadAvailable();
-  void FlushAvailable();
+  void FlushAvailable();  // writes what the line takes without waiting
   void Decode(std::string_view raw);
 
   std::unique_ptr<LineDevice> line_;

@@ -66,8 +66,8 @@ TEST_P(LineKindTest, ConversationArrivesInOrderAndQuitEndsWithZero) {
   ASSERT_NE(door.ReadUntil(kPrompt, kTimeoutMs).find(kPrompt), std::string::npos);
   door.Send("hello\r");
   std::string got = door.ReadUntil("You said: hello\r\n" + kPrompt, kTimeoutMs);
-  EXPECT_NE(got.find(kPrompt + "hello\r\nYou said: hello\r\n" + kPrompt), std::string::npos)
-      << got;
+  // Nothing of the local console reaches the caller, not even on standard output.
+  EXPECT_TRUE(got.starts_with(kPrompt + "hello\r\nYou said: hello\r\n" + kPrompt)) << got;
   door.Send("quit\r");
   EXPECT_EQ(door.Wait(kTimeoutMs), 0);
   EXPECT_TRUE(door.Received().ends_with("quit\r\nBye\r\n")) << door.Received();

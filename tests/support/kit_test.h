@@ -30,8 +30,8 @@ class KitTest : public ::testing::Test {
   std::string LocalBytes() const;
   void ClearOutput();  // forgets both records (the local console keeps its screen)
 
-  // A caller on COM1 with the given ANSI setting; the clock's minute counts as seen, so that
-  // the first poll of the test takes no minute off.
+  // A caller on COM1 with the given ANSI setting and 60 minutes left; the clock's minute and
+  // slot count as seen, so that the first poll of the test takes no minute off.
   void StartRemoteSession(uint8_t ansiGraphics = 1);
   // Restarts the local console with these sysop keys queued (0 then a scan code for F-keys).
   void SetLocalKeys(std::string_view keys);

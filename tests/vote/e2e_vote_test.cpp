@@ -201,3 +201,33 @@ TEST(DoorVote, MissingCardIsReportedAndTheVoteGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts and lengths far outside their fields, and a trailing part of a record.
+TEST(DoorVote, CorruptQueueRecordsNeitherCrashNorSpreadToOtherEntries) {
+  VoteBbs bbs;
+  std::string bytes(kVoteRecordSize, '\xFF');
+  bytes += std::string(kVoteRecordSize, '\x7F');
+  std::string good(kVoteRecordSize, '\0');
+  {
+    std::vector<uint8_t> encoded(kVoteRecordSize);
+    EncodeVoteRecord(EntryWithVotes(kQueuedUser, 0, 0, 0, {}), encoded);
+    good.assign(encoded.begin(), encoded.end());
+  }
+  bbs.WriteFile("TNUV.DAT", bytes + good + std::string(100, '\x7F'));
+  VoteConfig config = VoteBbs::Config();
+  config.AllowAnswers = false;
+  config.AllowComments = false;
+  bbs.WriteVoteConfig(config);
+  bbs.WriteCaller(kSysopUser, kSysopLevel);
+  // Maintenance lists the three, then a vote on the first open entry, then quit.
+  const DoorRunResult run = RunDoorWithKeys(bbs, "xQ\r1\rAQ\r", {"*"});
+  EXPECT_EQ(run.exitCode, 0) << run.caller;
+  EXPECT_TRUE(Contains(run.caller, "[3] Quinn Queued\r\n\r\nRemove Which user from Data File [1-3]:"));
+  const std::vector<VoteRecord> queue = bbs.ReadQueue();
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[2].UserNumber, kQueuedUser);
+}
+
+}  // namespace

@@ -190,6 +190,15 @@ TEST_F(InputTest, FirstPollCountsAMinute) {
   EXPECT_EQ(RunKit([] { PollSession(); }), 2);
 }
 
+TEST_F(InputTest, PollSessionRedrawsTheStatusLineAtANewSlot) {
+  StartRemoteSession(0);
+  Session.StatusLine = true;
+  Session.LastSlot = 720;  // no slot of the clock
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).attr, 0x70);
+  EXPECT_LT(Session.LastSlot, 720);
+}
+
 TEST_F(InputTest, PollSessionEndsARemoteRunWhenCarrierIsLost) {
   StartRemoteSession(0);
   Fossil().SetCarrier(false);

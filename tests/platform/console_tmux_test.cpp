@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -33,8 +35,10 @@ class ConsoleTmuxTest : public ::testing::Test {
                    "NEW YORK, NY\r\n1\r\n100\r\n45\r\n");
     socket_ = "tvote-console-" + std::to_string(getpid());
     std::string program = std::string(TEST_PROGRAM_DIR) + "/kit_probe";
-    Tmux("new-session -d -x 80 -y 25 -s probe \"cd '" + dir_ + "' && env -u DOOR_COM1 TERM=xterm '" +
-         program + "'; echo EXIT=\\$?; sleep 60\"");
+    // The shell reports the exit code, and whether the terminal's modes came back unchanged.
+    Tmux("new-session -d -x 80 -y 25 -s probe \"cd '" + dir_ + "' && s=\\$(stty -g) && env -u DOOR_COM1 "
+         "TERM=xterm '" + program + "'; echo EXIT=\\$?; [ \\\"\\$(stty -g)\\\" = \\\"\\$s\\\" ] && "
+         "echo RESTORED; sleep 60\"");
     ASSERT_TRUE(WaitForScreen("Say something:"));
   }
 
@@ -115,9 +119,22 @@ TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
   Tmux("send-keys -t probe -l 'quit'");
   Tmux("send-keys -t probe Enter");
   ASSERT_TRUE(WaitForScreen("EXIT=0"));
+  EXPECT_TRUE(WaitForScreen("RESTORED"));
   std::string after = Screen();
   EXPECT_NE(after.find("Bye"), std::string::npos) << after;
   EXPECT_NE(after.find("BBS Name:   The Cool Bbs"), std::string::npos) << after;
+}
+
+TEST_F(ConsoleTmuxTest, HangupSignalRestoresTheTerminal) {
+  Tmux("send-keys -t probe F1");
+  ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny"));
+  std::string shell = Tmux("list-panes -t probe -F '#{pane_pid}'");
+  std::string door = RunCommand("pgrep -P " + std::to_string(std::stoi(shell)) + " kit_probe");
+  ASSERT_FALSE(door.empty());
+  kill(std::stoi(door), SIGTERM);
+  ASSERT_TRUE(WaitForScreen("EXIT=1"));
+  EXPECT_TRUE(WaitForScreen("RESTORED"));
+  EXPECT_NE(Screen().find("John Smith of New York, Ny"), std::string::npos) << Screen();
 }
 
 }  // namespace

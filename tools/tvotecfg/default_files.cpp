@@ -47,9 +47,10 @@ std::string WelcomeScreen() {
   });
 }
 
+// No clear screen: the menu comes back right after a vote, whose outcome must stay readable.
 std::string TopMenuScreen() {
   return Screen({
-      kClearScreen + FrameTop(3),
+      FrameTop(3),
       FrameCentred(3, 15, "New Users Waiting For Your Vote"),
       FrameRule(3),
       FrameRow(3, Sgr(7) + "Hello " + Sgr(14) + CtrlF('W') + Sgr(7) +
@@ -154,7 +155,7 @@ std::vector<std::string> DefaultPromptLines() {
       "|11There are |15" + Code("NU") + "|11 new users waiting for your vote." + Code("CR"),
       "|03Vote on which new user |08(|151|08-|15" + Code("NU") + "|08, |15?|07 help|08, |15Q|07 quit|08)|03: |15",
       "|03Read |15" + Code("NH") + "|03's answers to the questionnaire? ",
-      "|03Read the |15" + Code("NC") + "|03 comments of other voters? ",
+      "|03Read the comments of other voters |08(|15" + Code("NC") + "|08)|03? ",
       "|03Your vote on |15" + Code("NH") + " |08(|10Y|02es|08, |12N|04o|08, |14A|06bstain|08)|03: ",
       "|03Leave a comment for the other voters? ",
       "|07Type your comment on one line, at most 60 characters:",

@@ -11,6 +11,7 @@
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/demo_bbs.h"
 #include "tools/tvotecfg/door_binary.h"
+#include "tools/tvotecfg/host_files.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int RunDemo(Words args) {
     return Failure("demo", "the door program " + door + " is not there; build it first (make)");
   }
   std::string dir;
+  if (!MakeDirectories(options.dir)) return Failure("demo", "cannot create directory " + options.dir);
   if (!EnterDirectory("demo", options.dir) || GetCurrentDir(dir) != kDosOk) return kExitFailure;
   const bool existing = FileExists("RENEGADE.DAT");
   if (!existing && !LayOutDemoBbs("demo")) return kExitFailure;

@@ -2,6 +2,7 @@
 // transcript on standard output, or nothing) and the sysop's keyboard.
 #include "platform/local_console.h"
 
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <time.h>
@@ -56,6 +57,9 @@ void WriteAllToStdout(LocalConsole& c, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};  // a non-blocking output shared with the BBS
+      poll(&out, 1, -1);
     } else {
       // Nobody reads the transcript any more; the session goes on without it.
       c.transcriptBroken = true;

@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/event_wait.h"
 #include "platform/halt.h"

@@ -61,4 +61,21 @@ TEST_F(ConsoleTranscriptTest, MessageBeforeTheLineIsKnownStillShows) {
   EXPECT_FALSE(door.StdoutText().empty());
 }
 
+TEST_F(ConsoleTranscriptTest, CallerOnStdioGetsNoLocalCopy) {
+  WriteFileBytes(dir_ + "/DORINFO1.DEF",
+                 "THE COOL BBS\r\nJANE\r\nDOE\r\nCOM1\r\n9600 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
+                 "SMITH\r\nNEW YORK, NY\r\n1\r\n100\r\n45\r\n");
+  options_.line = CallerLine::Stdio;
+  DoorProcess door(options_);
+  door.ReadUntil("Say something: ", 5000);
+  door.Send("hi\r");
+  std::string got = door.ReadUntil("You said: hi\r\n", 5000);
+  door.Send("quit\r");
+  EXPECT_EQ(door.Wait(10000), 0);
+  got = door.Received();
+  std::size_t first = got.find("You said: hi");
+  ASSERT_NE(first, std::string::npos) << got;
+  EXPECT_EQ(got.find("You said: hi", first + 1), std::string::npos) << got;
+}
+
 }  // namespace

@@ -6,17 +6,16 @@
 #endif
 #include "platform/screen_renderer.h"
 
+#include <langinfo.h>
 #include <ncurses.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
-#include <langinfo.h>
-
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <cstdio>
 
 #include "platform/cp437_glyphs.h"
 
@@ -25,7 +24,8 @@ namespace {
 constexpr int kPcColours = 8;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBrightBit = 0x08;
-// The PC colour numbers in the order of the curses colour numbers.
+constexpr short kCursesBrightOffset = 8;  // colours 8 to 15 of a 16-colour terminal
+// The curses colour of each PC colour 0 to 7.
 constexpr short kCursesColourOfPc[kPcColours] = {COLOR_BLACK, COLOR_BLUE,  COLOR_GREEN,
                                                  COLOR_CYAN,  COLOR_RED,   COLOR_MAGENTA,
                                                  COLOR_YELLOW, COLOR_WHITE};
@@ -48,7 +48,7 @@ void InitColourPairs() {
     for (int back = 0; back < kPcColours; ++back) {
       for (int fore = 0; fore < kPcColours; ++fore) {
         init_pair(static_cast<short>(PairOf(fore, back) + kPcColours * kPcColours),
-                  static_cast<short>(kCursesColourOfPc[fore] + 8), kCursesColourOfPc[back]);
+                  static_cast<short>(kCursesColourOfPc[fore] + kCursesBrightOffset), kCursesColourOfPc[back]);
       }
     }
   } else {

@@ -43,6 +43,17 @@ void WritePromptLines(const BbsFixture& bbs, int count) {
   bbs.WritePrompts(lines);
 }
 
+// The default prompt lines with line 3 replaced.
+void WritePromptLineThree(const BbsFixture& bbs, const std::string& line) {
+  std::vector<std::string> lines;
+  const std::string text = bbs.ReadFile("TSTRING.TXT");
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.at(2) = line;
+  bbs.WritePrompts(lines);
+}
+
 void WriteQueueWith(const BbsFixture& bbs, const std::function<void(std::vector<VoteRecord>&)>& change) {
   std::vector<VoteRecord> queue = HealthyQueue();
   change(queue);
@@ -68,6 +79,12 @@ const std::vector<BrokenCase>& BrokenCases() {
        "has 19 lines; the door needs 21", true},
       {"ManyPromptLines", [](const BbsFixture& b) { WritePromptLines(b, 23); },
        "has 23 lines; the door reads 21", false},
+      {"CodeUnknownInItsLine",
+       [](const BbsFixture& b) { WritePromptLineThree(b, "Nobody for \x0bNL now"); },
+       "TSTRING.TXT line 3: the code Ctrl-K \"NL\" means nothing there", false},
+      {"BarThatIsNoColour",
+       [](const BbsFixture& b) { WritePromptLineThree(b, "Nobody |x waiting"); },
+       "TSTRING.TXT line 3: the bar at column 8 is no colour code", false},
       {"MissingVoteCard", [](const BbsFixture& b) { std::remove(b.Path("NUV3.ANS").c_str()); },
        "NUV3.ANS is missing", true},
       {"BadProfileLetter",

@@ -55,6 +55,15 @@ TEST_F(CfgQueueTest, RemoveTakesOutOneEntryAndKeepsTheOthersInOrder) {
   EXPECT_EQ(queue[1].UserNumber, 1);
 }
 
+TEST_F(CfgQueueTest, RemoveOfAUserQueuedTwiceTakesTheEntryNamed) {
+  bbs_.WriteQueue({EntryWithVotes(5, "Nick Newman", {{3, 'Y'}}), EntryWithVotes(5, "Nick Newman", {{4, 'N'}})});
+  ASSERT_EQ(RunTool({"queue", "-d", bbs_.Dir(), "remove", "2"}).code, 0);
+  const std::vector<VoteRecord> queue = bbs_.ReadQueue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].YesVotes, 1);
+  EXPECT_EQ(queue[0].NoVotes, 0);
+}
+
 // The voter has read entry 2 from the file and waits at the vote prompt while the sysop takes
 // entry 1 out, moving entry 2 down: the vote still lands on the right new user.
 TEST_F(CfgQueueTest, RemovalWhileADoorVotesOnAnotherEntryLosesNothing) {

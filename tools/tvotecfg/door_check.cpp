@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <set>
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/default_files.h"
@@ -127,14 +128,53 @@ std::optional<VoteConfig> CheckConfig(Findings& findings) {
   return config;
 }
 
-int CountPromptLines(const HostFile& file) {
+// The lines of TSTRING.TXT as the door reads them, or nothing when it cannot be opened.
+std::optional<std::vector<std::string>> ReadPromptLines(const HostFile& file) {
   TextFile text;
-  if (OpenTextFile(text, file.path) != kDosOk) return -1;
-  int lines = 0;
+  if (OpenTextFile(text, file.path) != kDosOk) return std::nullopt;
+  std::vector<std::string> lines;
   std::string line;
-  while (ReadTextLine(text, line)) ++lines;
+  while (ReadTextLine(text, line)) lines.push_back(line);
   CloseTextFile(text);
   return lines;
+}
+
+constexpr int kListLine = 14;
+constexpr int kCommentLine = 18;
+
+bool CodeKnownInLine(int n, std::string_view code) {
+  static const std::set<std::string_view> kRecordCodes{"NH", "NY", "NN", "NM", "NA",
+                                                       "NC", "NU", "CR", "PS"};
+  if (n == kListLine) return code == "NL" || code == "NI";
+  if (n == kCommentLine) return code == "CH" || code == "CS";
+  return kRecordCodes.contains(code);
+}
+
+bool IsColourCode(std::string_view digits) {
+  if (digits.size() != 2 || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+      !std::isdigit(static_cast<unsigned char>(digits[1]))) {
+    return false;
+  }
+  const int colour = (digits[0] - '0') * 10 + (digits[1] - '0');
+  return colour >= 1 && colour <= 15;
+}
+
+// Codes that the door silently drops, so the sysop's text would not read as meant.
+void CheckPromptCodes(int n, const std::string& line, Findings& findings) {
+  const std::string where = std::string(kPromptFile) + " line " + std::to_string(n);
+  for (std::size_t at = line.find(kCodeMark); at != std::string::npos; at = line.find(kCodeMark, at + 1)) {
+    const std::string code = line.substr(at + 1, 2);
+    if (!CodeKnownInLine(n, code)) {
+      findings.Problem(where + ": the code Ctrl-K \"" + code + "\" means nothing there and is removed");
+    }
+  }
+  for (std::size_t at = line.find(kColourMark); at != std::string::npos;
+       at = line.find(kColourMark, at + 1)) {
+    if (!IsColourCode(std::string_view(line).substr(at + 1, 2))) {
+      findings.Problem(where + ": the bar at column " + std::to_string(at + 1) +
+                       " is no colour code |01 to |15; the door removes it with the two characters after it");
+    }
+  }
 }
 
 void CheckPrompts(Findings& findings) {
@@ -144,7 +184,11 @@ void CheckPrompts(Findings& findings) {
                      true);
     return;
   }
-  const int lines = CountPromptLines(file);
+  const std::optional<std::vector<std::string>> read = ReadPromptLines(file);
+  const int lines = read ? static_cast<int>(read->size()) : -1;
+  for (int n = 1; n <= std::min(lines, kPromptLineCount); ++n) {
+    CheckPromptCodes(n, (*read)[static_cast<std::size_t>(n - 1)], findings);
+  }
   if (lines < 0) {
     findings.Problem(std::string(kPromptFile) + " cannot be read");
   } else if (lines < kPromptLineCount) {
@@ -268,7 +312,9 @@ namespace {
 
 void CompletePrompts(std::vector<std::string>& done) {
   const HostFile file = Find(kPromptFile);
-  const int lines = file.path.empty() ? -1 : CountPromptLines(file);
+  const std::optional<std::vector<std::string>> read =
+      file.path.empty() ? std::nullopt : ReadPromptLines(file);
+  const int lines = read ? static_cast<int>(read->size()) : -1;
   if (lines < 0 || lines >= kPromptLineCount) return;
   std::string text = ReadWholeFile(file.path).value_or("");
   // Text after a Ctrl-Z is never read, so the lines must come before it.

@@ -70,10 +70,12 @@ int RunInit(Words args) {
   if (!MakeDirectories(dir)) return Failure("init", "cannot create directory " + dir);
   if (!EnterDirectory("init", dir)) return kExitFailure;
   const DoorFilesWritten result = WriteDoorFiles("init", force);
-  for (const std::string& path : result.written) std::cout << "wrote " << path << "\n";
+  std::string where;
+  if (GetCurrentDir(where) == kDosOk) std::cout << "Door files in " << where << ":\n";
+  for (const std::string& path : result.written) std::cout << "  wrote " << path << "\n";
   for (const std::string& path : result.kept) {
     const bool isQueue = UpperText(std::filesystem::path(path).filename().string()) == kQueueFile;
-    std::cout << "kept  " << path
+    std::cout << "  kept  " << path
               << (isQueue ? " (the queue is never replaced)\n" : " (exists; --force replaces it)\n");
   }
   return result.ok ? kExitOk : kExitFailure;

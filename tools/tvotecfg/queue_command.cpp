@@ -1,5 +1,6 @@
 // queue list, show and remove: the vote queue TNUV.DAT as the sysop sees it.
 
+#include <algorithm>
 #include <charconv>
 #include <iomanip>
 #include <iostream>
@@ -77,10 +78,19 @@ int ShowEntry(const VoteRecord& entry, int n) {
   return kExitOk;
 }
 
-int RemoveEntry(const VoteRecord& entry, int n) {
+int RemoveEntry(const std::vector<VoteRecord>& queue, int n) {
+  const VoteRecord& entry = queue[static_cast<std::size_t>(n - 1)];
+  const auto sameUser = std::ranges::count_if(
+      queue, [&](const VoteRecord& other) { return other.UserNumber == entry.UserNumber; });
   if (!OpenQueueFile()) return Failure("queue", std::string("cannot open ") + kQueueFile + " for writing");
-  // By its key, wherever the entry now stands: another node may have moved it since the listing.
-  const bool removed = RemoveQueueUser(entry.UserNumber);
+  // By its key, wherever the entry now stands: another node may have moved it since the
+  // listing. Only a user queued twice needs the position to tell the entries apart.
+  bool removed = true;
+  if (sameUser == 1) {
+    removed = RemoveQueueUser(entry.UserNumber);
+  } else {
+    RemoveQueueEntry(static_cast<int16_t>(n - 1));
+  }
   CloseQueueFile();
   if (!removed) {
     return Failure("queue", "entry " + std::to_string(n) + " (" + entry.NewUserName.str() +
@@ -131,6 +141,6 @@ int RunQueue(Words args) {
     return Failure("queue", "there is no entry " + std::to_string(n) + "; the queue holds " +
                                 std::to_string(queue.size()));
   }
-  const VoteRecord& entry = queue[static_cast<std::size_t>(n - 1)];
-  return action == "show" ? ShowEntry(entry, n) : RemoveEntry(entry, n);
+  if (action == "remove") return RemoveEntry(queue, n);
+  return ShowEntry(queue[static_cast<std::size_t>(n - 1)], n);
 }

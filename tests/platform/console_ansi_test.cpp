@@ -121,4 +121,24 @@ TEST(AnsiConsole, WrapOnLastCellScrolls) {
   EXPECT_EQ(screen.cursorRow, 25);
 }
 
+TEST(AnsiConsole, ArbitraryBytesKeepCursorAndParserInBounds) {
+  LocalScreen screen;
+  uint32_t seed = 12345;
+  std::string bytes;
+  // Mostly sequence bytes, so that long and broken sequences come up often.
+  const std::string alphabet = "\x1b[;0123456789?=ABCDHfJKmsu\r\n\b\t\f\a x\xdb";
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += (seed >> 24) % 4 == 0 ? static_cast<char>(seed >> 16) : alphabet[(seed >> 16) % alphabet.size()];
+  }
+  ConsoleWrite(screen, bytes);
+  EXPECT_GE(screen.cursorCol, 1);
+  EXPECT_LE(screen.cursorCol, kScreenCols);
+  EXPECT_GE(screen.cursorRow, 1);
+  EXPECT_LE(screen.cursorRow, kScreenRows);
+  EXPECT_LE(screen.parser.paramCount, static_cast<int>(screen.parser.params.size()));
+  ConsoleWrite(screen, "\x1b[0m\x1b[2JOK");
+  EXPECT_EQ(ReadText(screen, 1, 1, 2), "OK");
+}
+
 }  // namespace

@@ -46,21 +46,14 @@ int RunCheck(Words args) {
     std::cout << kHelp;
     return kExitOk;
   }
-  std::string dir = ".";
+  const DirAndWords parsed = SplitDirOption(args);
+  if (!parsed.error.empty()) return UsageError("check", parsed.error);
   bool repair = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--repair") {
-      repair = true;
-    } else if (args[i] == "-d" || args[i] == "--dir") {
-      if (i + 1 == args.size()) return UsageError("check", "option -d needs a directory");
-      dir = args[++i];
-    } else if (args[i].starts_with("-")) {
-      return UsageError("check", "unknown option '" + args[i] + "'");
-    } else {
-      return UsageError("check", "unexpected word '" + args[i] + "' (use -d DIR)");
-    }
+  for (const std::string& word : parsed.words) {
+    if (word != "--repair") return UsageError("check", "unexpected '" + word + "'");
+    repair = true;
   }
-  if (!EnterDirectory("check", dir)) return kExitFailure;
+  if (!EnterDirectory("check", parsed.dir)) return kExitFailure;
   if (repair) {
     for (const std::string& done : RepairDoorFiles("check")) std::cout << "mended:  " << done << "\n";
   }

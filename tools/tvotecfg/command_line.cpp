@@ -22,6 +22,20 @@ bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"
 
 bool AsksForHelp(Words args) { return std::ranges::any_of(args, IsHelpWord); }
 
+DirAndWords SplitDirOption(Words args) {
+  DirAndWords result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "-d" && args[i] != "--dir") {
+      result.words.push_back(args[i]);
+    } else if (i + 1 == args.size()) {
+      result.error = "option " + args[i] + " needs a directory";
+    } else {
+      result.dir = args[++i];
+    }
+  }
+  return result;
+}
+
 bool EnterDirectory(std::string_view command, const std::string& dir) {
   if (chdir(dir.c_str()) == 0) return true;
   Failure(command, "cannot enter " + dir + ": " + ErrnoText());

@@ -162,32 +162,6 @@ std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& fi
       field.member);
 }
 
-// Splits off "-d DIR"; the rest are the command's own words.
-struct DirAndWords {
-  std::string dir = ".";
-  std::vector<std::string> words;
-  std::string error;
-};
-
-DirAndWords SplitDirOption(Words args) {
-  DirAndWords result;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-d" || args[i] == "--dir") {
-      if (i + 1 == args.size()) {
-        result.error = "option " + args[i] + " needs a directory";
-        return result;
-      }
-      result.dir = args[++i];
-    } else if (args[i].starts_with("-") && args[i] != "-") {
-      result.error = "unknown option '" + args[i] + "'";
-      return result;
-    } else {
-      result.words.push_back(args[i]);
-    }
-  }
-  return result;
-}
-
 // TVOTE.DAT's first record, or a message why it cannot be had.
 std::optional<std::vector<uint8_t>> ReadConfigRecord(std::string_view command, RecordFile& file) {
   const int opened = OpenRecordFile(file, kConfigFile, kVoteConfigSize);

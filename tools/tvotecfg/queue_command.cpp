@@ -108,18 +108,9 @@ int RunQueue(Words args) {
     std::cout << kHelp;
     return kExitOk;
   }
-  std::string dir = ".";
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-d" || args[i] == "--dir") {
-      if (i + 1 == args.size()) return UsageError("queue", "option -d needs a directory");
-      dir = args[++i];
-    } else if (args[i].starts_with("-")) {
-      return UsageError("queue", "unknown option '" + args[i] + "'");
-    } else {
-      words.push_back(args[i]);
-    }
-  }
+  const DirAndWords parsed = SplitDirOption(args);
+  if (!parsed.error.empty()) return UsageError("queue", parsed.error);
+  const std::vector<std::string>& words = parsed.words;
   if (words.empty()) return UsageError("queue", "say list, show N or remove N");
   const std::string& action = words[0];
   const bool wantsEntry = action == "show" || action == "remove";
@@ -130,7 +121,7 @@ int RunQueue(Words args) {
   const int n = wantsEntry ? ParseEntryNumber(words[1]) : 0;
   if (wantsEntry && n < 1) return UsageError("queue", "'" + words[1] + "' is not an entry number");
 
-  if (!EnterDirectory("queue", dir)) return kExitFailure;
+  if (!EnterDirectory("queue", parsed.dir)) return kExitFailure;
   if (!FileExists(kQueueFile)) {
     return Failure("queue", std::string(kQueueFile) +
                                 " is missing: no new user has been queued yet (run 'tvotecfg init' to create it empty)");

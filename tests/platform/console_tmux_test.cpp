@@ -34,12 +34,15 @@ class ConsoleTmuxTest : public ::testing::Test {
                    "THE COOL BBS\r\nJANE\r\nDOE\r\nCOM0\r\n300 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
                    "NEW YORK, NY\r\n1\r\n100\r\n45\r\n");
     socket_ = "tvote-console-" + std::to_string(getpid());
+  }
+
+  // Starts the probe door in a pane; `redirect` (such as "> out") sends its standard output
+  // elsewhere. The shell reports the exit code, and whether the terminal's modes came back.
+  void StartProbe(const std::string& redirect = "") {
     std::string program = std::string(TEST_PROGRAM_DIR) + "/kit_probe";
-    // The shell reports the exit code, and whether the terminal's modes came back unchanged.
     Tmux("new-session -d -x 80 -y 25 -s probe \"cd '" + dir_ + "' && s=\\$(stty -g) && env -u DOOR_COM1 "
-         "TERM=xterm '" + program + "'; echo EXIT=\\$?; [ \\\"\\$(stty -g)\\\" = \\\"\\$s\\\" ] && "
-         "echo RESTORED; sleep 60\"");
-    ASSERT_TRUE(WaitForScreen("Say something:"));
+         "TERM=xterm '" + program + "' " + redirect + "; echo EXIT=\\$?; [ \\\"\\$(stty -g)\\\" = "
+         "\\\"\\$s\\\" ] && echo RESTORED; sleep 60\"");
   }
 
   void TearDown() override {
@@ -90,6 +93,8 @@ class ConsoleTmuxTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTmuxTest, FunctionKeysSwitchStatusPages) {
+  StartProbe();
+  ASSERT_TRUE(WaitForScreen("Say something:"));
   Tmux("send-keys -t probe F1");
   ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny at 300 Bps"));
   EXPECT_EQ(ScreenRow(24).find("[Line 01]"), 69u);
@@ -111,6 +116,8 @@ TEST_F(ConsoleTmuxTest, FunctionKeysSwitchStatusPages) {
 }
 
 TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
+  StartProbe();
+  ASSERT_TRUE(WaitForScreen("Say something:"));
   Tmux("send-keys -t probe F2");
   ASSERT_TRUE(WaitForRow(24, " BBS Name:   The Cool Bbs"));
   Tmux("send-keys -t probe -l 'cp437'");
@@ -126,6 +133,8 @@ TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
 }
 
 TEST_F(ConsoleTmuxTest, HangupSignalRestoresTheTerminal) {
+  StartProbe();
+  ASSERT_TRUE(WaitForScreen("Say something:"));
   Tmux("send-keys -t probe F1");
   ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny"));
   std::string shell = Tmux("list-panes -t probe -F '#{pane_pid}'");
@@ -135,6 +144,26 @@ TEST_F(ConsoleTmuxTest, HangupSignalRestoresTheTerminal) {
   ASSERT_TRUE(WaitForScreen("EXIT=1"));
   EXPECT_TRUE(WaitForScreen("RESTORED"));
   EXPECT_NE(Screen().find("John Smith of New York, Ny"), std::string::npos) << Screen();
+}
+
+TEST_F(ConsoleTmuxTest, TranscriptTakesKeysFromTheTerminalUnechoed) {
+  StartProbe("> transcript.out");
+  // The door waits for keys, with the terminal set for them, once its prompt has left.
+  for (int i = 0; i < 100 && RunCommand("cat '" + dir_ + "/transcript.out' 2>/dev/null")
+                                     .find("Say something:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Tmux("send-keys -t probe -l 'hello'");
+  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t probe F1");
+  Tmux("send-keys -t probe -l 'quit'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("EXIT=0"));
+  EXPECT_TRUE(WaitForScreen("RESTORED"));
+  EXPECT_EQ(Screen().find("hello"), std::string::npos) << Screen();  // keys are not echoed
+  std::string transcript = ReadFileBytes(dir_ + "/transcript.out");
+  EXPECT_NE(transcript.find("You said: hello\r\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Bye\r\n"), std::string::npos) << transcript;
 }
 
 }  // namespace

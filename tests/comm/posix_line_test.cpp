@@ -160,7 +160,7 @@ TEST_F(SocketLineTest, TelnetAndUtf8CodingsApplyOnTheLine) {
 }
 
 TEST_F(PosixLineTest, LinesThatCannotBeOpenedAreNotAnswered) {
-  for (const char* setting : {"fd:abc", "fd:", "fd:9999", "tcp:nohostport", "/no/such/tty"}) {
+  for (const char* setting : {"fd:abc", "fd:", "fd:9999", "tcp:nohostport", "tcp:127.0.0.1:1", "/no/such/tty"}) {
     ScopedEnv env("DOOR_COM3", setting);
     PosixFossil fossil;
     EXPECT_EQ(Fn(fossil, 0x1C, 0, 2), 0) << setting;

@@ -14,6 +14,7 @@
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/host_files.h"
 #include "vote/vote_config.h"
 
 namespace {
@@ -162,8 +163,9 @@ std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& fi
       field.member);
 }
 
-// TVOTE.DAT's first record, or a message why it cannot be had.
-std::optional<std::vector<uint8_t>> ReadConfigRecord(std::string_view command, RecordFile& file) {
+// TVOTE.DAT's first record, opened for the write that follows, or a message why it cannot be had.
+std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
+  const std::string_view command = "set";
   const int opened = OpenRecordFile(file, kConfigFile, kVoteConfigSize);
   if (opened != kDosOk) {
     Failure(command, std::string("cannot open ") + kConfigFile + ": " +
@@ -179,6 +181,25 @@ std::optional<std::vector<uint8_t>> ReadConfigRecord(std::string_view command, R
   std::vector<uint8_t> record(kVoteConfigSize);
   ReadRecord(file, 0, record);
   return record;
+}
+
+// Read-only, so that a write-protected TVOTE.DAT can still be looked at.
+std::optional<std::vector<uint8_t>> ReadConfigForShow() {
+  std::string path;
+  const int found = ResolveDosPath(kConfigFile, path);
+  const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path) : std::nullopt;
+  if (!bytes) {
+    Failure("show", std::string("cannot read ") + kConfigFile +
+                        (found == kDosOk ? "" : ": " + std::string(DosErrorText(found)) +
+                                                    " (run 'tvotecfg init' to create it)"));
+    return std::nullopt;
+  }
+  if (bytes->size() < kVoteConfigSize) {
+    Failure("show", std::string(kConfigFile) + " is shorter than its " +
+                        std::to_string(kVoteConfigSize) + "-byte record");
+    return std::nullopt;
+  }
+  return std::vector<uint8_t>(bytes->begin(), bytes->begin() + kVoteConfigSize);
 }
 
 }  // namespace
@@ -200,8 +221,7 @@ int RunShow(Words args) {
     for (const ConfigField& field : kFields) shown.push_back(&field);
   }
   if (!EnterDirectory("show", parsed.dir)) return kExitFailure;
-  RecordFile file;
-  const auto record = ReadConfigRecord("show", file);
+  const auto record = ReadConfigForShow();
   if (!record) return kExitFailure;
   const VoteConfig config = DecodeVoteConfig(*record);
   for (const ConfigField* field : shown) {
@@ -221,7 +241,7 @@ int RunSet(Words args) {
   if (parsed.words.empty()) return UsageError("set", "nothing to set: give NAME=VALUE");
   if (!EnterDirectory("set", parsed.dir)) return kExitFailure;
   RecordFile file;
-  const auto original = ReadConfigRecord("set", file);
+  const auto original = ReadConfigForSet(file);
   if (!original) return kExitFailure;
 
   VoteConfig config = DecodeVoteConfig(*original);

@@ -21,6 +21,9 @@ constexpr int kPorts = 4;  // COM1 to COM4
 // The transmit buffer, as a FOSSIL's: room to send is the space left in it.
 constexpr std::size_t kTransmitBufferSize = 8192;
 constexpr std::size_t kReadChunk = 4096;
+// Past this many keys not yet taken the line is not read: a flooding caller is held back by the
+// line's own flow control instead of filling the door's memory.
+constexpr std::size_t kReceiveBufferSize = 65536;
 // Below this much the bytes wait for the next drain, so that a screen goes out in a few writes
 // rather than one packet per character.
 constexpr std::size_t kFlushThreshold = 1024;
@@ -127,7 +130,7 @@ void PosixFossil::Decode(std::string_view raw) {
 void PosixFossil::ReadAvailable() {
   if (!line_ || lineGone_) return;
   char buffer[kReadChunk];
-  for (;;) {
+  while (received_.size() < kReceiveBufferSize) {
     ssize_t n = read(line_->InputFd(), buffer, sizeof buffer);
     if (n > 0) {
       Decode(std::string_view(buffer, static_cast<std::size_t>(n)));

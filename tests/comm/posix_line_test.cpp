@@ -147,6 +147,29 @@ TEST_F(SocketLineTest, RoomToSendFollowsTheTransmitBuffer) {
   EXPECT_NE(Fn(fossil, 0x03, 0, 1) & 0x2000, 0);
 }
 
+TEST_F(SocketLineTest, AFloodingCallerIsHeldBackAndLosesNothing) {
+  PosixFossil fossil;
+  ASSERT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);
+  std::string chunk(4096, '\0');
+  std::size_t sent = 0;
+  auto sendMore = [&] {
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((sent + i) % 251);
+    ssize_t n = send(far(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    return n > 0;
+  };
+  // The door keeps asking for status without taking keys: the line must fill up.
+  while (sendMore() && sent < 50'000'000) Fn(fossil, 0x03, 0, 1);
+  EXPECT_LT(sent, 50'000'000u);
+  for (int i = 0; i < 64; ++i) sendMore();
+  std::size_t taken = 0;
+  while (taken < sent) {
+    ASSERT_NE(Fn(fossil, 0x03, 0, 1) & 0x0100, 0) << taken << " of " << sent;
+    ASSERT_EQ(Fn(fossil, 0x02, 0, 1), taken % 251) << taken;
+    ++taken;
+  }
+}
+
 TEST_F(SocketLineTest, TelnetAndUtf8CodingsApplyOnTheLine) {
   ScopedEnv telnet("DOOR_TELNET", "On");
   ScopedEnv charset("DOOR_CHARSET", "Utf-8");
@@ -160,7 +183,8 @@ TEST_F(SocketLineTest, TelnetAndUtf8CodingsApplyOnTheLine) {
 }
 
 TEST_F(PosixLineTest, LinesThatCannotBeOpenedAreNotAnswered) {
-  for (const char* setting : {"fd:abc", "fd:", "fd:9999", "tcp:nohostport", "tcp:127.0.0.1:1", "/no/such/tty"}) {
+  for (const char* setting :
+       {"fd:abc", "fd:", "fd:9999", "tcp:nohostport", "tcp:127.0.0.1:1", "/no/such/tty"}) {
     ScopedEnv env("DOOR_COM3", setting);
     PosixFossil fossil;
     EXPECT_EQ(Fn(fossil, 0x1C, 0, 2), 0) << setting;

@@ -160,6 +160,14 @@ TEST_F(InputTest, MinuteTickWarnsThenDropsAnIdleCaller) {
   EXPECT_EQ(Session.TimeLeft, 58);
 }
 
+TEST_F(InputTest, InactivityEndsALocalSessionTooWithoutBells) {
+  Session.Waiting = true;
+  Session.InactiveLeft = 1;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 3);
+  EXPECT_TRUE(Fossil().Calls().empty());
+  EXPECT_EQ(LocalBytes(), "");
+}
+
 TEST_F(InputTest, MinuteTickCountsInactivityOnlyWhileWaiting) {
   StartRemoteSession(0);
   Session.InactiveLeft = 1;

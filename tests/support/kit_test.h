@@ -34,6 +34,8 @@ class KitTest : public ::testing::Test {
   // slot count as seen, so that the first poll of the test takes no minute off.
   void StartRemoteSession(uint8_t ansiGraphics = 1);
   // Restarts the local console with these sysop keys queued (0 then a scan code for F-keys).
+  // Unlike the caller's keys, running out of them ends nothing: a local session then waits
+  // for ever, so give it the keys that finish what the test runs.
   void SetLocalKeys(std::string_view keys);
 
   // Runs door code inside RunDoor; a normal return is exit code 0.

@@ -1,0 +1,64 @@
+// A 1 MiB screen file (the first welcome screen) shown to a caller on a socket, against cat of
+// the same file into the same kind of socket.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "bench_support.h"
+#include "vote/vote_bbs.h"
+
+namespace {
+
+constexpr std::size_t kScreenBytes = 1 << 20;
+constexpr int kTimeoutMs = 60000;
+
+std::string ScreenFile() {
+  std::string file;
+  for (int line = 0; file.size() < kScreenBytes; ++line) {
+    std::string text = "Line " + std::to_string(line) + " of a big welcome screen ";
+    text.resize(78, static_cast<char>('a' + line % 26));
+    file += text + "\r\n";
+  }
+  file.resize(kScreenBytes - 2);
+  return file + "\r\n";
+}
+
+// Bytes per second from the first byte to the end marker (door) or the end of the line (cat).
+double DoorRate(const VoteBbs& bbs) {
+  BenchChild door = StartChild(DoorBinary(), {}, bbs.Dir());
+  const int64_t first = ReadUntil(door, "Line 0 ", kTimeoutMs);
+  const std::size_t startAt = door.received.find("Line 0 ");
+  const int64_t last = ReadUntil(door, "P2", kTimeoutMs, startAt);
+  const std::size_t bytes = door.received.find("P2", startAt) - startAt;
+  SendKeys(door, "x");
+  WaitChild(door, kTimeoutMs);
+  if (first < 0 || last < 0 || bytes < kScreenBytes) {
+    std::fprintf(stderr, "the door did not show the whole screen (%zu bytes)\n", bytes);
+    return 0;
+  }
+  return bytes / ((last - first) / 1e9);
+}
+
+double CatRate(const VoteBbs& bbs) {
+  BenchChild cat = StartChild("/bin/cat", {"VOTEWEL1.ANS"}, bbs.Dir(), {}, true, true);
+  const int64_t first = ReadFirstByte(cat, kTimeoutMs);
+  const int64_t last = ReadToEnd(cat, kTimeoutMs);
+  WaitChild(cat, kTimeoutMs);
+  return cat.received.size() / ((last - first) / 1e9);
+}
+
+}  // namespace
+
+int main() {
+  VoteBbs bbs;
+  bbs.WriteFile("VOTEWEL1.ANS", ScreenFile());
+  double door = 0;
+  double cat = 0;
+  for (int i = 0; i < Repeats(3); ++i) {
+    door = std::max(door, DoorRate(bbs));
+    cat = std::max(cat, CatRate(bbs));
+  }
+  PrintRow("1 MiB screen file to a socket caller (door vs cat)", door / 1e6, "MB/s", cat / 1e6,
+           "at least 0.8 of cat", door >= 0.8 * cat);
+  return 0;
+}

@@ -1,0 +1,210 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kChildLineFd = 3;
+
+// Environment of the child: ours without the door's own variables, plus `extra`.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    if (entry.starts_with("DOOR_") || entry.starts_with("OUTBUFF=") ||
+        entry.starts_with("RASEM=") || entry.starts_with("KS_DEBUG=") ||
+        entry.starts_with("FAKETIME") || entry.starts_with("LD_PRELOAD="))
+      continue;
+    env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+  return env;
+}
+
+// Reads once (waiting up to timeoutMs); false at the end of the line or on time-out.
+bool ReadSome(BenchChild& child, int timeoutMs) {
+  if (child.callerFd < 0) return false;
+  pollfd pfd{child.callerFd, POLLIN, 0};
+  const int ready = poll(&pfd, 1, timeoutMs);
+  if (ready <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = read(child.callerFd, buffer, sizeof buffer);
+  if (n > 0) {
+    child.received.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  close(child.callerFd);
+  child.callerFd = -1;
+  return false;
+}
+
+int LeftMs(int64_t deadlineNs) {
+  const int64_t left = (deadlineNs - NowNs()) / 1000000;
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+BenchChild StartChild(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& directory,
+                      const std::vector<std::pair<std::string, std::string>>& env,
+                      bool withCaller, bool stdoutIsCaller) {
+  int pair[2] = {-1, -1};
+  if (withCaller && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    throw std::runtime_error("socketpair failed");
+  std::vector<std::pair<std::string, std::string>> extra = env;
+  if (withCaller) extra.emplace_back("DOOR_COM1", "fd:3");
+  std::vector<std::string> envText = ChildEnvironment(extra);
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argText = {program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  BenchChild child;
+  child.startedNs = NowNs();
+  child.pid = fork();
+  if (child.pid < 0) throw std::runtime_error("fork failed");
+  if (child.pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    if (withCaller) {
+      if (pair[1] == kChildLineFd) fcntl(kChildLineFd, F_SETFD, 0);
+      else dup2(pair[1], kChildLineFd);  // the copy has no close-on-exec
+      if (stdoutIsCaller) dup2(pair[1], STDOUT_FILENO);
+    }
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (withCaller) {
+    close(pair[1]);
+    child.callerFd = pair[0];
+  }
+  return child;
+}
+
+int64_t ReadUntil(BenchChild& child, std::string_view text, int timeoutMs, std::size_t from) {
+  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  while (child.received.size() < from || child.received.find(text, from) == std::string::npos) {
+    if (child.callerFd < 0 || NowNs() >= deadline) return -1;
+    ReadSome(child, LeftMs(deadline));
+  }
+  return NowNs();
+}
+
+int64_t ReadFirstByte(BenchChild& child, int timeoutMs) {
+  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  while (child.received.empty()) {
+    if (child.callerFd < 0 || NowNs() >= deadline) return -1;
+    ReadSome(child, LeftMs(deadline));
+  }
+  return NowNs();
+}
+
+int64_t ReadToEnd(BenchChild& child, int timeoutMs) {
+  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  int64_t last = NowNs();
+  while (child.callerFd >= 0 && NowNs() < deadline) {
+    if (ReadSome(child, LeftMs(deadline))) last = NowNs();
+  }
+  return last;
+}
+
+void SendKeys(BenchChild& child, std::string_view keys) {
+  while (!keys.empty() && child.callerFd >= 0) {
+    const ssize_t n = send(child.callerFd, keys.data(), keys.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int WaitChild(BenchChild& child, int timeoutMs, rusage* usage) {
+  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  int status = 0;
+  rusage own{};
+  for (;;) {
+    const pid_t done = wait4(child.pid, &status, WNOHANG, usage != nullptr ? usage : &own);
+    if (done == child.pid) break;
+    if (NowNs() >= deadline) {
+      kill(child.pid, SIGKILL);
+      wait4(child.pid, &status, 0, usage != nullptr ? usage : &own);
+      std::fprintf(stderr, "child %d killed after %d ms\n", child.pid, timeoutMs);
+      break;
+    }
+    // Keep draining the line so the child never blocks on a full socket.
+    if (!ReadSome(child, 5)) usleep(1000);
+  }
+  if (child.callerFd >= 0) close(child.callerFd);
+  child.callerFd = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void KillChild(BenchChild& child) {
+  kill(child.pid, SIGKILL);
+  WaitChild(child, 10000);
+}
+
+int64_t ChildCpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long onCpu = -1;
+  in >> onCpu;
+  return onCpu;
+}
+
+void PrintRow(std::string_view measurement, double figure, std::string_view unit,
+              double reference, std::string_view goal, bool met, std::string_view note) {
+  char figureText[64];
+  char referenceText[64];
+  char ratioText[32] = "-";
+  std::snprintf(figureText, sizeof figureText, "%.3f %.*s", figure, static_cast<int>(unit.size()),
+                unit.data());
+  std::snprintf(referenceText, sizeof referenceText, "%.3f %.*s", reference,
+                static_cast<int>(unit.size()), unit.data());
+  if (reference != 0) std::snprintf(ratioText, sizeof ratioText, "%.2f", figure / reference);
+  std::printf("ROW|%.*s|%s|%s|%s|%.*s|%s%s%.*s\n", static_cast<int>(measurement.size()),
+              measurement.data(), figureText, referenceText, ratioText,
+              static_cast<int>(goal.size()), goal.data(), met ? "met" : "NOT met",
+              note.empty() ? "" : ": ", static_cast<int>(note.size()), note.data());
+  std::fflush(stdout);
+}
+
+double Median(std::vector<double>& samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+const char* DoorBinary() { return TVOTE_BINARY; }
+
+int Repeats(int fallback) {
+  const char* text = std::getenv("BENCH_REPEAT");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : fallback;
+}

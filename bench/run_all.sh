@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every benchmark program built in BUILD (bench_*), one after the other so they do not
+# disturb each other, prints one table of their rows and writes it to bench/RESULTS.md.
+set -uo pipefail
+build=$(cd "${1:?build directory}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+status=0
+for program in $(find "$build" -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort); do
+  name=$(basename "$program")
+  echo "running $name ..." >&2
+  if ! "$program" > >(tee -a "$rows" | grep -v '^ROW|' >&2); then
+    echo "ROW|$name|-|-|-|runs to its end|NOT met: the program failed" >>"$rows"
+    status=1
+  fi
+done
+wait
+table() {
+  echo "| measurement | figure | reference | ratio | goal | verdict |"
+  echo "|---|---|---|---|---|---|"
+  grep '^ROW|' "$rows" | sed -e 's/^ROW|/| /' -e 's/|/ | /g' -e 's/$/ |/' -e 's/^|  /| /'
+}
+{
+  echo "# Benchmark results"
+  echo
+  echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')."
+  echo "Door: $build/tvote. Each figure and its reference are measured in the same run."
+  echo
+  table
+} >"$here/RESULTS.md"
+echo
+table
+exit $status

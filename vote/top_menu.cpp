@@ -41,7 +41,6 @@ constexpr int kValidatedLine = 19;
 constexpr int kDeletedLine = 20;
 
 constexpr std::string_view kCardFileName = "NUV3.ANS";
-constexpr int kCommentInputLength = 60;
 
 constexpr std::string_view kEntryClosed = "That new user's vote has already closed.";
 constexpr std::string_view kAlreadyVoted = "You have already voted on that new user.";
@@ -112,7 +111,7 @@ void AskForComment(VoteCast& cast) {
   ShowPromptLine(kCommentHeadingLine);
   ShowPromptText(kCommentInputLine);
   std::string comment;
-  GetLine(comment, "", 0, kCommentInputLength);
+  GetLine(comment, "", 0, static_cast<int>(kCommentLength));
   cast.WithComment = true;
   cast.Comment = CutText(comment, kCommentLength);
   cast.Author = ProperCase(Session.UserName);

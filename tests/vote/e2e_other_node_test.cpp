@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(q[0].YesVotes, 2);
                         EXPECT_EQ(q[1].VoterCount, 0);
                       }},
+        OtherNodeCase{"BallotNumberOfAnEntryGoneSinceTheListingOpensNothing", "xQ\r", "P5",
+                      [](std::vector<VoteRecord>& q) { q.erase(q.begin() + 1); }, "2\rQ\r",
+                      "P52\r\nThat new user's vote has already closed.\r\nTOPMENU",
+                      [](const std::vector<VoteRecord>& q) {
+                        ASSERT_EQ(q.size(), 2u);
+                        EXPECT_EQ(q[0].VoterCount + q[1].VoterCount, 0);
+                      }},
         OtherNodeCase{"EntryGoneRecordsNothing", kToVoteOnQuinn, kVotePrompt,
                       [](std::vector<VoteRecord>& q) { q.erase(q.begin() + 1); }, kYesThenQuit,
                       "That new user's vote has already closed. Your vote was not recorded.\r\n",

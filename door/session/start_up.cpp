@@ -10,6 +10,7 @@
 #include "door/session/dorinfo.h"
 #include "door/session/environment.h"
 #include "platform/dos_file.h"
+#include "platform/event_wait.h"
 #include "platform/halt.h"
 #include "platform/local_console.h"
 #include "util/text_helpers.h"
@@ -24,6 +25,8 @@ constexpr int kShareRetries = 8;
 }  // namespace
 
 void InitDoor() {
+  // A BBS may hang up before the drop file is read: that is a carrier loss too, never a kill.
+  InstallHangupHandlers();
   // Record files are always opened read/write, deny none, by the platform's file layer.
   // Standard output already is the local console's stream; there is nothing to re-open.
   DetectVideo();

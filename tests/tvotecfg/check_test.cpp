@@ -202,7 +202,6 @@ TEST_F(CfgCheckTest, DriveLetterResolvesThroughDoorDrive) {
 }
 
 TEST_F(CfgCheckTest, ReadOnlyConfigIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files, so the door would too";
   chmod(bbs_.Path("TVOTE.DAT").c_str(), 0444);
   const ToolResult result = Check();
   EXPECT_EQ(result.code, 1);

@@ -92,9 +92,6 @@ TEST(CfgPreviewTest, DrawsAPng) {
   ASSERT_EQ(RunTool({"init", bbs.Dir()}).code, 0);
   const std::string png = bbs.Path("welcome.png");
   const ToolResult result = RunTool({"preview", bbs.Path("VOTEWEL1.ANS"), "--png", png});
-  if (result.code == 1 && result.err.find("libansilove") != std::string::npos) {
-    GTEST_SKIP() << result.err;
-  }
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(bbs.ReadFile("welcome.png").substr(1, 3), "PNG");
 }

@@ -143,8 +143,8 @@ TEST_F(CfgInitTest, DoorRunsOnTheDefaultFilesAndRecordsAVote) {
   if (!WaitForOutput(door, "Press any key", 5000)) {
     door.CloseLocalKeys();
     const int code = door.Wait(5000);
-    if (door.StdoutText().empty()) GTEST_SKIP() << "the door binary is still a stub (exit " << code << ")";
-    FAIL() << "no pause prompt; the door said:\n" << door.StdoutText() << door.StderrText();
+    FAIL() << "no pause prompt (exit " << code << "); the door said:\n" << door.StdoutText()
+           << door.StderrText();
   }
   EXPECT_NE(door.StdoutText().find("The New-User Voting Booth"), std::string::npos);
   EXPECT_NE(door.StdoutText().find("Vera Voter"), std::string::npos) << "Ctrl-F A on the welcome screen";

@@ -43,7 +43,8 @@ HostFile Find(std::string_view dosName) {
   if (ResolveDosPath(dosName, host) != kDosOk || stat(host.c_str(), &info) != 0) return file;
   file.path = host;
   file.size = info.st_size;
-  file.writable = access(host.c_str(), W_OK) == 0;
+  // The door's own rule: a file without write bits is read-only, for root too.
+  file.writable = !IsReadOnlyFile(host) && access(host.c_str(), W_OK) == 0;
   return file;
 }
 

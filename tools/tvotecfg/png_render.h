@@ -1,6 +1,5 @@
 #pragma once
-// ANSI screens drawn to PNG pictures by libansilove, which is loaded when first needed, so the
-// tool runs (without --png) where the library is not installed.
+// ANSI screens drawn to PNG pictures by libansilove.
 
 #include <string>
 #include <string_view>

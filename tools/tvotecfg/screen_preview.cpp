@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kFnTransmit = 0x01;
-constexpr uint8_t kFnReceive = 0x02;
-constexpr uint8_t kFnStatus = 0x03;
-constexpr uint8_t kFnInit04 = 0x04;
-constexpr uint8_t kFnInit1C = 0x1C;
 constexpr uint8_t kEnter = 13;
 constexpr int kListLine = 14;
 constexpr int kCommentLine = 18;
@@ -31,15 +26,15 @@ class CaptureFossil : public FossilDriver {
 
   uint16_t Call(const FossilRegs& regs) override {
     switch (static_cast<uint8_t>(regs.ax >> 8)) {
-      case kFnTransmit:
+      case kFossilTransmit:
         sent_ += static_cast<char>(regs.ax & 0xFF);
         return kFossilRoomToSend | kFossilCarrier;
-      case kFnReceive:
+      case kFossilReceive:
         return kEnter;
-      case kFnStatus:
+      case kFossilStatus:
         return kFossilCharWaiting | kFossilRoomToSend | kFossilCarrier;
-      case kFnInit04:
-      case kFnInit1C:
+      case kFossilInit04:
+      case kFossilInit1C:
         return kFossilSignature;
       default:
         return 0;

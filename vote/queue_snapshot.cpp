@@ -5,10 +5,7 @@
 
 #include "platform/dos_file.h"
 #include "vote/run_state.h"
-
-namespace {
-constexpr std::string_view kQueueFileName = "TNUV.DAT";
-}  // namespace
+#include "vote/vote_queue.h"
 
 std::vector<VoteRecord> ReadQueueSnapshot() {
   RecordFile file;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kQueueFileName = "TNUV.DAT";
 constexpr int32_t kNotFound = -1;
 
 RecordFile queueFile;

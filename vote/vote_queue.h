@@ -17,8 +17,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "vote/vote_record.h"
+
+constexpr std::string_view kQueueFileName = "TNUV.DAT";
 
 // (Re)opens TNUV.DAT read/write; false when it cannot be opened (a read-only file included).
 bool OpenQueueFile();

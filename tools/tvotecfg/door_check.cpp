@@ -14,6 +14,7 @@
 #include "tools/tvotecfg/init_command.h"
 #include "tools/tvotecfg/queue_audit.h"
 #include "tools/tvotecfg/user_base.h"
+#include "vote/vote_queue.h"
 #include "vote/bbs_files.h"
 #include "vote/prompts.h"
 #include "vote/vote_config.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char kConfigFile[] = "TVOTE.DAT";
 constexpr char kPromptFile[] = "TSTRING.TXT";
-constexpr char kQueueFile[] = "TNUV.DAT";
 constexpr char kBbsConfigFile[] = "RENEGADE.DAT";
 constexpr char kFirstWelcome[] = "VOTEWEL1.ANS";
 constexpr int kMaxWelcomeScreens = 40;
@@ -288,13 +288,13 @@ std::vector<CheckFinding> CheckDoorFiles() {
   CheckPrompts(findings);
   CheckScreens(findings);
 
-  const HostFile queue = Find(kQueueFile);
+  const HostFile queue = Find(kQueueFileName);
   std::vector<RecordBytes> records;
-  if (CheckReadWrite(queue, kQueueFile,
+  if (CheckReadWrite(queue, kQueueFileName,
                      "voters see the \"nobody waiting\" line and the sysop's * run says \"Tavik "
                      "Vote data file not found\"",
                      true, findings)) {
-    CheckRecordSize(queue, kQueueFile, kVoteRecordSize, findings, true);
+    CheckRecordSize(queue, kQueueFileName, kVoteRecordSize, findings, true);
     records = ReadWholeRecords(queue.path);
   }
   const UserBase users = LoadUserBase();
@@ -344,12 +344,12 @@ void UpperCaseProfileLetter(std::vector<std::string>& done) {
 // Under the lock the door takes for every change of the queue, so no vote is lost meanwhile.
 void MendQueueFile(std::vector<std::string>& done) {
   RecordFile file;
-  if (OpenRecordFile(file, kQueueFile, kVoteRecordSize) != kDosOk) return;
+  if (OpenRecordFile(file, kQueueFileName, kVoteRecordSize) != kDosOk) return;
   RecordFileLock lock(file);
   const int32_t count = RecordCount(file);
   std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
   for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
-  const HostFile host = Find(kQueueFile);
+  const HostFile host = Find(kQueueFileName);
   const bool partTail = host.size != static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
   const QueueMend mend = MendQueue(records);
   if (mend.done.empty() && !partTail) return;
@@ -360,7 +360,7 @@ void MendQueueFile(std::vector<std::string>& done) {
   }
   TruncateRecords(file, static_cast<int32_t>(mend.records.size()));
   done.insert(done.end(), mend.done.begin(), mend.done.end());
-  if (partTail) done.push_back(std::string(kQueueFile) + ": the part-record at its end cut off");
+  if (partTail) done.push_back(std::string(kQueueFileName) + ": the part-record at its end cut off");
 }
 
 }  // namespace

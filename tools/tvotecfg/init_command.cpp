@@ -9,10 +9,9 @@
 #include "tools/tvotecfg/default_files.h"
 #include "tools/tvotecfg/host_files.h"
 #include "util/text_helpers.h"
+#include "vote/vote_queue.h"
 
 namespace {
-
-constexpr char kQueueFile[] = "TNUV.DAT";
 
 constexpr char kHelp[] =
     "Usage: tvotecfg init [DIR] [--force]\n"
@@ -44,7 +43,7 @@ DoorFilesWritten WriteDoorFiles(std::string_view command, bool force) {
   DoorFilesWritten result;
   for (const DoorFile& file : DefaultDoorFiles()) WriteOne(command, file, force, result);
   // Replacing the queue would throw votes away, so --force leaves it alone.
-  WriteOne(command, DoorFile{kQueueFile, ""}, false, result);
+  WriteOne(command, DoorFile{std::string(kQueueFileName), ""}, false, result);
   return result;
 }
 
@@ -74,7 +73,7 @@ int RunInit(Words args) {
   if (GetCurrentDir(where) == kDosOk) std::cout << "Door files in " << where << ":\n";
   for (const std::string& path : result.written) std::cout << "  wrote " << path << "\n";
   for (const std::string& path : result.kept) {
-    const bool isQueue = UpperText(std::filesystem::path(path).filename().string()) == kQueueFile;
+    const bool isQueue = UpperText(std::filesystem::path(path).filename().string()) == kQueueFileName;
     std::cout << "  kept  " << path
               << (isQueue ? " (the queue is never replaced)\n" : " (exists; --force replaces it)\n");
   }

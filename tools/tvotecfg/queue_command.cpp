@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kQueueFile[] = "TNUV.DAT";
 
 constexpr char kHelp[] =
     "Usage: tvotecfg queue [-d DIR] list\n"
@@ -82,7 +81,7 @@ int RemoveEntry(const std::vector<VoteRecord>& queue, int n) {
   const VoteRecord& entry = queue[static_cast<std::size_t>(n - 1)];
   const auto sameUser = std::ranges::count_if(
       queue, [&](const VoteRecord& other) { return other.UserNumber == entry.UserNumber; });
-  if (!OpenQueueFile()) return Failure("queue", std::string("cannot open ") + kQueueFile + " for writing");
+  if (!OpenQueueFile()) return Failure("queue", "cannot open " + std::string(kQueueFileName) + " for writing");
   // By its key, wherever the entry now stands: another node may have moved it since the
   // listing. Only a user queued twice needs the position to tell the entries apart.
   bool removed = true;
@@ -122,8 +121,8 @@ int RunQueue(Words args) {
   if (wantsEntry && n < 1) return UsageError("queue", "'" + words[1] + "' is not an entry number");
 
   if (!EnterDirectory("queue", parsed.dir)) return kExitFailure;
-  if (!FileExists(kQueueFile)) {
-    return Failure("queue", std::string(kQueueFile) +
+  if (!FileExists(kQueueFileName)) {
+    return Failure("queue", std::string(kQueueFileName) +
                                 " is missing: no new user has been queued yet (run 'tvotecfg init' to create it empty)");
   }
   const std::vector<VoteRecord> queue = ReadQueueSnapshot();

@@ -132,11 +132,12 @@ TEST(MultiNode, VotesDuringMaintenanceAreKeptOnEveryEntryThatStays) {
     voters[v]->Send(std::string(1, VoteKeyOf(kFirstVoter + v)) + "yfrom " + name + "\rQ\rQ\r");
   }
 
+  // The queue is judged once every node has ended, so that no vote is still on its way.
   EXPECT_EQ(sysop->Wait(kDoorTimeoutMs), 0);
+  for (auto& voter : voters) EXPECT_EQ(voter->Wait(kDoorTimeoutMs), 0);
   const std::vector<VoteRecord> after = bbs.ReadQueue();
   EXPECT_EQ(after.size(), static_cast<std::size_t>(kEntries - kRemovals));
   for (int v = 0; v < kVoters; ++v) {
-    EXPECT_EQ(voters[v]->Wait(kDoorTimeoutMs), 0);
     voters[v]->ReadFor(50);
     const std::string& received = voters[v]->Received();
     const std::string card = CardName(received);

@@ -27,16 +27,18 @@ deps:
 	fi
 
 # The suite runs twice: as built, then built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (libfaketime preloads before the sanitizer runtime, hence verify_asan_link_order=0).
+# (libfaketime preloads before the sanitizer runtime, hence verify_asan_link_order=0). A finding
+# exits with 86, a code no door run has, so tests of the door's exit codes see it too.
 ASAN_BUILD ?= build-asan
 ASAN_FLAGS  = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+ASAN_ENV    = ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:exitcode=86 \
+              UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets, built with clang in their own directory; each runs FUZZ_SECONDS.
 FUZZ_BUILD   ?= build-fuzz

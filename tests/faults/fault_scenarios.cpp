@@ -44,6 +44,7 @@ constexpr int kSysopLevel = 200;
 constexpr int kDoorTimeoutMs = 20000;  // far beyond any dialogue here: a door still running hangs
 constexpr int kPumpMs = 2;
 constexpr int kMaxKillDelayMs = 40;
+constexpr int kMaxAnswerKillDelayUs = 3000;
 // A caller who has seen nothing new for this long, or answered this many prompts, hangs up.
 constexpr int kSilenceMs = 1500;
 constexpr int kMaxPrompts = 80;
@@ -293,11 +294,18 @@ long long NowMs() {
       .count();
 }
 
-// Runs one door in `dir`, answering each prompt as it appears; killed after killAfterMs (when
-// not negative). A responder answer of "\x04" hangs up instead, and so does a caller who waits
+// When a door is killed: `afterMs` from its start, or `delayUs` after the caller's answer
+// number `afterAnswer` (the moment the door acts on it, such as writing a vote); -1: never.
+struct KillPlan {
+  int afterMs = -1;
+  int afterAnswer = -1;
+  int delayUs = 0;
+};
+
+// Runs one door in `dir`, answering each prompt as it appears, killed as planned. A responder answer of "\x04" hangs up instead, and so does a caller who waits
 // in silence or has answered too many prompts.
 DoorEnd RunCaller(const std::string& dir, const std::vector<std::string>& args,
-                  const Responder& respond, int killAfterMs, bool telnet = false) {
+                  const Responder& respond, const KillPlan& kill = {}, bool telnet = false) {
   DoorProcessOptions options;
   options.program = TVOTE_BINARY;
   options.args = args;
@@ -312,7 +320,7 @@ DoorEnd RunCaller(const std::string& dir, const std::vector<std::string>& args,
   bool hungUp = false;
   for (;;) {
     const long long elapsed = NowMs() - start;
-    if (killAfterMs >= 0 && elapsed >= killAfterMs) {
+    if (kill.afterMs >= 0 && elapsed >= kill.afterMs) {
       door.Signal(SIGKILL);
       end.killed = true;
       break;
@@ -343,6 +351,12 @@ DoorEnd RunCaller(const std::string& dir, const std::vector<std::string>& args,
         continue;
       }
       door.Send(answer);
+      if (end.prompts == kill.afterAnswer) {
+        usleep(static_cast<useconds_t>(kill.delayUs));
+        door.Signal(SIGKILL);
+        end.killed = true;
+        break;
+      }
       continue;
     }
     if (!door.Running()) break;
@@ -414,12 +428,18 @@ FaultReport RunCrashCampaign(int kills, int nodes, uint32_t seed) {
   std::mt19937 rng(seed);
   for (int round = 0; report.kills < kills && report.problems.size() < 20; ++round) {
     std::vector<Caller> callers;
-    std::vector<int> killAt;
+    std::vector<KillPlan> killAt;
     std::vector<uint32_t> seeds;
     for (int node = 1; node <= nodes; ++node) {
       callers.push_back(RandomCaller(rng));
-      const bool kill = std::uniform_int_distribution<int>(0, 9)(rng) < 8;
-      killAt.push_back(kill ? std::uniform_int_distribution<int>(0, kMaxKillDelayMs)(rng) : -1);
+      KillPlan plan;
+      const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+      if (kind < 4) plan.afterMs = std::uniform_int_distribution<int>(0, kMaxKillDelayMs)(rng);
+      if (kind >= 4 && kind < 8) {
+        plan.afterAnswer = std::uniform_int_distribution<int>(1, 6)(rng);
+        plan.delayUs = std::uniform_int_distribution<int>(0, kMaxAnswerKillDelayUs)(rng);
+      }
+      killAt.push_back(plan);
       seeds.push_back(static_cast<uint32_t>(rng()));
       bbs.WriteNodeCaller(node, callers.back());
     }
@@ -465,7 +485,7 @@ FaultReport RunLoadCampaign(int doors, int rounds) {
     for (int i = 0; i < doors; ++i) {
       threads.emplace_back([&, i] {
         std::mt19937 own(static_cast<uint32_t>(round * 1000 + i));
-        ends[i] = RunCaller(bbs.NodeDir(i + 1), {}, OrdinaryCaller(Role::Voter, own), -1);
+        ends[i] = RunCaller(bbs.NodeDir(i + 1), {}, OrdinaryCaller(Role::Voter, own));
       });
     }
     for (std::thread& t : threads) t.join();
@@ -545,7 +565,7 @@ DoorEnd RunBlast(const FaultBbs& bbs, std::string_view bytes, bool telnet) {
     if (*sent) return std::string("\x04");
     *sent = true;
     return blast;
-  }, -1, telnet);
+  }, KillPlan{}, telnet);
 }
 
 void ExpectOrderlyEnd(const DoorEnd& end, const std::string& what, FaultReport& report) {
@@ -582,7 +602,7 @@ FaultReport RunHostileCampaign(int rounds, int keyFlood, uint32_t seed) {
                                               codes += static_cast<char>((*own)() % 32);
                                             return codes + "\x7F\x1B[A";
                                           }),
-                               -1),
+                               KillPlan{}),
                      "control codes at every prompt" + tag, report);
     CheckTree(bbs, report, "hostile round " + std::to_string(round));
   }
@@ -597,7 +617,7 @@ FaultReport RunHostileCampaign(int rounds, int keyFlood, uint32_t seed) {
       const std::vector<std::string> args =
           role == Role::Sysop ? std::vector<std::string>{"*"} : std::vector<std::string>{};
       const DoorEnd end =
-          RunCaller(bbs.NodeDir(1), args, HangUpAt(OrdinaryCaller(role, own), at), -1);
+          RunCaller(bbs.NodeDir(1), args, HangUpAt(OrdinaryCaller(role, own), at));
       ++report.runs;
       ++report.inputs;
       const bool hungUp = end.prompts > at;
@@ -683,7 +703,7 @@ FaultReport RunBrokenFilesCampaign(uint32_t seed, bool everyRole) {
         std::mt19937 own(static_cast<uint32_t>(rng()));
         const std::vector<std::string> args =
             role == Role::Sysop ? std::vector<std::string>{"*"} : std::vector<std::string>{};
-        const DoorEnd end = RunCaller(bbs.NodeDir(1), args, OrdinaryCaller(role, own), -1);
+        const DoorEnd end = RunCaller(bbs.NodeDir(1), args, OrdinaryCaller(role, own));
         ++report.runs;
         ++report.inputs;
         const std::string what = file + " " + fileBreak.name + " (" +

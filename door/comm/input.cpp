@@ -11,18 +11,15 @@
 #include "platform/event_wait.h"
 #include "platform/local_console.h"
 #include "util/limited_text.h"
+#include "util/control_codes.h"
 
 namespace {
 
-constexpr uint8_t kBel = 7;
-constexpr uint8_t kBs = 8;
-constexpr uint8_t kCr = 13;
 constexpr uint8_t kCtrlP = 16;
 constexpr uint8_t kDel = 127;
 constexpr int kSecondsPerSlot = 5;
 constexpr int kBellPauseMs = 1000;
 constexpr int kInactivityBellsAtDrop = 3;
-constexpr uint8_t kHiddenStatusPage = 10;
 constexpr int kStatusTopRow = 24;
 constexpr int kStatusBottomRow = 25;
 // The line buffer holds 255 characters with the CR.

@@ -10,12 +10,10 @@
 #include "platform/local_console.h"
 #include "util/limited_text.h"
 #include "util/text_helpers.h"
+#include "util/control_codes.h"
 
 namespace {
 
-constexpr char kBel = 7;
-constexpr char kBs = 8;
-constexpr char kFf = 12;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kAnsiClear = "\x1b[2J";
 constexpr uint8_t kGreyOnBlack = 0x07;

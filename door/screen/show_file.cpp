@@ -14,6 +14,7 @@
 #include "platform/local_console.h"
 #include "util/limited_text.h"
 #include "util/text_helpers.h"
+#include "util/control_codes.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ constexpr char kCtrlA = 1;
 constexpr char kCtrlB = 2;
 constexpr char kCtrlE = 5;
 constexpr char kCtrlF = 6;
-constexpr char kCtrlK = 11;
 constexpr char kCtrlL = 12;
 constexpr char kCtrlW = 23;
-constexpr char kEsc = 27;
-constexpr char kCr = 13;
 constexpr std::size_t kOutputTextMax = 80;
 constexpr int kCtrlWPauseMs = 1000;
 constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line

@@ -17,7 +17,6 @@ constexpr int kBottomRow = 25;
 constexpr int kTextCol = 2;
 constexpr std::size_t kRowTextMax = 78;
 constexpr int kNameRoom = 50;  // the page-1 name and location share this many columns
-constexpr int kHiddenPage = 10;
 constexpr std::size_t kClockChars = 5;  // HH:MM
 
 std::string PadRight(std::string_view text, std::size_t n) {
@@ -103,7 +102,7 @@ void ShowStatusLine() {
   TildeTexts texts = BuildTildeTexts();
   BuildPageThree();
   int page = Session.StatusPage;
-  if (page >= 1 && page <= kHiddenPage) {
+  if (page >= 1 && page <= kHiddenStatusPage) {
     WriteAttrText(kTextCol, kTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page].str(), texts));
     WriteAttrText(kTextCol, kBottomRow, kStatusAttr,
                   ExpandTildes(Session.StatusBottom[page].str(), texts));

@@ -1,12 +1,11 @@
 #include "tools/tvotecfg/ansi_art.h"
+#include "util/control_codes.h"
 
 #include <string>
 
 namespace {
 
-constexpr char kEsc = 0x1B;
 constexpr char kCtrlF = 0x06;
-constexpr char kCtrlK = 0x0B;
 
 // CP437 double-line box characters.
 constexpr char kDoubleTopLeft = static_cast<char>(0xC9);

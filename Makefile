@@ -46,6 +46,7 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: fuzz
 fuzz: $(BUILD)/build.ninja
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="clang-14 libclang-rt-14-dev"
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DTVOTE_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
@@ -57,7 +58,7 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench: $(BUILD)/build.ninja
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVOTE_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_programs
 	bench/run_all.sh $(BENCH_BUILD)
 
 # A demo BBS in a fresh directory, and the door run there on this terminal (it stays for a look).

@@ -11,7 +11,11 @@
 namespace {
 
 void Report(const std::string& campaign, const FaultReport& report) {
-  for (const std::string& problem : report.problems) std::fprintf(stderr, "%s: %s\n", campaign.c_str(), problem.c_str());
+  for (const std::string& mended : report.repaired)
+    std::fprintf(stderr, "%s: found and mended by tvotecfg check --repair: %s\n", campaign.c_str(),
+                 mended.c_str());
+  for (const std::string& problem : report.problems)
+    std::fprintf(stderr, "%s: %s\n", campaign.c_str(), problem.c_str());
   const std::string row = campaign + " (" + std::to_string(report.runs) + " runs, " +
                           std::to_string(report.kills) + " kills, " +
                           std::to_string(report.inputs) + " inputs, " +

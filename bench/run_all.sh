@@ -19,7 +19,7 @@ wait
 table() {
   echo "| measurement | figure | reference | ratio | goal | verdict |"
   echo "|---|---|---|---|---|---|"
-  grep '^ROW|' "$rows" | sed -e 's/^ROW|/| /' -e 's/|/ | /g' -e 's/$/ |/' -e 's/^|  /| /'
+  grep '^ROW|' "$rows" | sed -e 's/^ROW|//' -e 's/|/ | /g' -e 's/^/| /' -e 's/$/ |/'
 }
 {
   echo "# Benchmark results"

@@ -264,6 +264,7 @@ void CheckTree(const FaultBbs& bbs, FaultReport& report, const std::string& when
       report.problems.push_back(when + ": --repair lost votes: " + std::to_string(votesBefore) +
                                 " before, " + std::to_string(queue.votes) + " after");
     ++report.repairs;
+    report.repaired.push_back(when + ": " + first);
   }
   for (const std::string& p : CheckUserFiles(bbs)) report.problems.push_back(when + ": " + p);
 }
@@ -419,6 +420,7 @@ void FaultReport::Add(const FaultReport& other) {
   kills += other.kills;
   inputs += other.inputs;
   repairs += other.repairs;
+  repaired.insert(repaired.end(), other.repaired.begin(), other.repaired.end());
   problems.insert(problems.end(), other.problems.begin(), other.problems.end());
 }
 

@@ -13,6 +13,7 @@ struct FaultReport {
   int kills = 0;   // of them killed with SIGKILL
   int inputs = 0;  // hostile inputs or broken files tried
   int repairs = 0;  // times tvotecfg check found damage and --repair mended it
+  std::vector<std::string> repaired;  // what each repair mended
   std::vector<std::string> problems;
 
   void Add(const FaultReport& other);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "door/session/door_session.h"
@@ -17,16 +18,24 @@
 
 namespace {
 
-void EnterScratchDir() {
-  static const bool entered = [] {
-    char pattern[] = "/tmp/tvote-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+char scratchDir[] = "/tmp/tvote-fuzz-XXXXXX";
+
+void RemoveScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchDir, ignored);
+}
+
+// The scratch directory, made once per process and removed at its exit.
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    if (mkdtemp(scratchDir) == nullptr) {
       std::perror("scratch directory");
       std::abort();
     }
-    return true;
+    std::atexit(RemoveScratchDir);
+    return std::string(scratchDir);
   }();
-  (void)entered;
+  return dir;
 }
 
 void DoNothing() {}
@@ -38,10 +47,10 @@ std::string_view InputText(const uint8_t* data, std::size_t size) {
 }
 
 void WriteScratchFile(const std::string& name, std::string_view bytes) {
-  EnterScratchDir();
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string path = ScratchDir() + "/" + name;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    std::perror(name.c_str());
+    std::perror(path.c_str());
     std::abort();
   }
   close(fd);
@@ -67,4 +76,11 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   return fossil;
 }
 
-void RunHalting(const std::function<void()>& body) { (void)RunDoor(body); }
+void RunHalting(const std::function<void()>& body) {
+  // libFuzzer reads its corpus relative to the directory it started in: go back afterwards.
+  const int started = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (started < 0 || chdir(ScratchDir().c_str()) != 0) std::abort();
+  (void)RunDoor(body);
+  if (fchdir(started) != 0) std::abort();
+  close(started);
+}

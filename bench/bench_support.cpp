@@ -187,7 +187,7 @@ void PrintRow(std::string_view measurement, double figure, std::string_view unit
                 unit.data());
   std::snprintf(referenceText, sizeof referenceText, "%.3f %.*s", reference,
                 static_cast<int>(unit.size()), unit.data());
-  if (reference != 0) std::snprintf(ratioText, sizeof ratioText, "%.2f", figure / reference);
+  if (reference != 0) std::snprintf(ratioText, sizeof ratioText, "%.3g", figure / reference);
   std::printf("ROW|%.*s|%s|%s|%s|%.*s|%s%s%.*s\n", static_cast<int>(measurement.size()),
               measurement.data(), figureText, referenceText, ratioText,
               static_cast<int>(goal.size()), goal.data(), met ? "met" : "NOT met",

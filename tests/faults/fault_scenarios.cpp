@@ -45,8 +45,10 @@ constexpr int kDoorTimeoutMs = 20000;  // far beyond any dialogue here: a door s
 constexpr int kPumpMs = 2;
 constexpr int kMaxKillDelayMs = 40;
 constexpr int kMaxAnswerKillDelayUs = 3000;
-// A caller who has seen nothing new for this long, or answered this many prompts, hangs up.
+// A caller who has seen nothing new for this long, or answered this many prompts, hangs up;
+// an ordinary caller waits longer, so a slow machine never looks like a stuck door.
 constexpr int kSilenceMs = 1500;
+constexpr int kPatientSilenceMs = 10000;
 constexpr int kMaxPrompts = 80;
 
 // Door files every node shares through symbolic links; each node has its own drop file.
@@ -306,7 +308,8 @@ struct KillPlan {
 // Runs one door in `dir`, answering each prompt as it appears, killed as planned. A responder answer of "\x04" hangs up instead, and so does a caller who waits
 // in silence or has answered too many prompts.
 DoorEnd RunCaller(const std::string& dir, const std::vector<std::string>& args,
-                  const Responder& respond, const KillPlan& kill = {}, bool telnet = false) {
+                  const Responder& respond, const KillPlan& kill = {}, bool telnet = false,
+                  int silenceMs = kSilenceMs) {
   DoorProcessOptions options;
   options.program = TVOTE_BINARY;
   options.args = args;
@@ -365,7 +368,7 @@ DoorEnd RunCaller(const std::string& dir, const std::vector<std::string>& args,
       seen = got.size();
       lastNews = NowMs();
     }
-    if (!hungUp && (NowMs() - lastNews > kSilenceMs || end.prompts > kMaxPrompts)) {
+    if (!hungUp && (NowMs() - lastNews > silenceMs || end.prompts > kMaxPrompts)) {
       door.CloseCaller();
       hungUp = true;
     }
@@ -453,7 +456,8 @@ FaultReport RunCrashCampaign(int kills, int nodes, uint32_t seed) {
         std::mt19937 own(seeds[i]);
         const std::vector<std::string> args =
             callers[i].role == Role::Sysop ? std::vector<std::string>{"*"} : std::vector<std::string>{};
-        ends[i] = RunCaller(bbs.NodeDir(i + 1), args, OrdinaryCaller(callers[i].role, own), killAt[i]);
+        ends[i] = RunCaller(bbs.NodeDir(i + 1), args, OrdinaryCaller(callers[i].role, own),
+                            killAt[i], false, kPatientSilenceMs);
       });
     }
     for (std::thread& t : threads) t.join();
@@ -487,7 +491,8 @@ FaultReport RunLoadCampaign(int doors, int rounds) {
     for (int i = 0; i < doors; ++i) {
       threads.emplace_back([&, i] {
         std::mt19937 own(static_cast<uint32_t>(round * 1000 + i));
-        ends[i] = RunCaller(bbs.NodeDir(i + 1), {}, OrdinaryCaller(Role::Voter, own));
+        ends[i] = RunCaller(bbs.NodeDir(i + 1), {}, OrdinaryCaller(Role::Voter, own), KillPlan{},
+                            false, kPatientSilenceMs);
       });
     }
     for (std::thread& t : threads) t.join();

@@ -1,5 +1,7 @@
 #include "platform/fossil_driver.h"
 
+#include <time.h>
+
 #include "platform/posix_fossil.h"
 
 namespace {
@@ -12,6 +14,11 @@ std::unique_ptr<FossilDriver>& DriverSlot() {
 }
 
 }  // namespace
+
+void FossilDriver::WaitForRoom(int timeoutMs) {
+  timespec pause{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
 
 void InstallFossilDriver(std::unique_ptr<FossilDriver> driver) { DriverSlot() = std::move(driver); }
 

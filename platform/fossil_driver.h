@@ -41,6 +41,8 @@ class FossilDriver {
   virtual bool InputBuffered() const { return false; }
   // Every byte handed over has left (or the line is gone); bounded by the send time-out.
   virtual void Drain() {}
+  // Sleeps until the transmit buffer may have room again, at most timeoutMs.
+  virtual void WaitForRoom(int timeoutMs);
 };
 
 // The driver the door kit talks to; the POSIX line unless a test installs another.

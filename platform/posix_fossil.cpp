@@ -27,6 +27,7 @@ constexpr std::size_t kReceiveBufferSize = 65536;
 // Below this much the bytes wait for the next drain, so that a screen goes out in a few writes
 // rather than one packet per character.
 constexpr std::size_t kFlushThreshold = 1024;
+constexpr int kCallsPerLineCheck = 64;
 
 bool EnvSwitch(const char* name, const char* value) {
   const char* setting = std::getenv(name);
@@ -168,21 +169,36 @@ void PosixFossil::FlushAvailable() {
   if (lineGone_) transmit_.clear();
 }
 
-uint16_t PosixFossil::Status() {
-  // Without a line there is no carrier; what the door sends is dropped, never stuck.
-  if (!line_) return kFossilRoomToSend;
-  ReadAvailable();
-  if (transmit_.size() >= kFlushThreshold) FlushAvailable();
+uint16_t PosixFossil::BufferedStatus() const {
   uint16_t status = 0;
   if (!received_.empty()) status |= kFossilCharWaiting;
   if (transmit_.size() < kTransmitBufferSize) status |= kFossilRoomToSend;
-  if (!lineGone_ && line_->CarrierDetect()) status |= kFossilCarrier;
+  if (!lineGone_ && carrier_) status |= kFossilCarrier;
   return status;
+}
+
+uint16_t PosixFossil::Status() {
+  // Without a line there is no carrier; what the door sends is dropped, never stuck.
+  if (!line_) return kFossilRoomToSend;
+  // In the middle of a burst of output the line is read and its modem lines asked only every
+  // so many calls, as a FOSSIL's receive interrupt fills its buffer; otherwise at every call.
+  if (lineCheckDue_ || transmit_.empty() || ++callsSinceLineCheck_ >= kCallsPerLineCheck) {
+    ReadAvailable();
+    carrier_ = line_->CarrierDetect();
+    callsSinceLineCheck_ = 0;
+    lineCheckDue_ = false;
+  }
+  if (transmit_.size() >= kFlushThreshold) FlushAvailable();
+  return BufferedStatus();
 }
 
 uint16_t PosixFossil::Transmit(uint8_t ch) {
   if (!line_) return Status();
-  if (!lineGone_) {
+  if (lineGone_) {
+    // Dropped, as a modem drops what it is given without carrier.
+  } else if (!utf8_ && !telnet_) {
+    transmit_ += static_cast<char>(ch);
+  } else {
     std::string bytes(1, static_cast<char>(ch));
     std::string coded;
     if (utf8_) {
@@ -196,7 +212,8 @@ uint16_t PosixFossil::Transmit(uint8_t ch) {
       transmit_ += coded;
     }
   }
-  uint16_t status = Status();
+  if (transmit_.size() >= kFlushThreshold) FlushAvailable();
+  uint16_t status = BufferedStatus();
   if (writeFailed_) status |= kFossilSendFailed;
   return status;
 }
@@ -216,7 +233,16 @@ uint8_t PosixFossil::Receive() {
   }
 }
 
+void PosixFossil::WaitForRoom(int timeoutMs) {
+  lineCheckDue_ = true;
+  if (!line_ || lineGone_) return;
+  pollfd pfd{line_->OutputFd(), POLLOUT, 0};
+  poll(&pfd, 1, timeoutMs);
+  FlushAvailable();
+}
+
 void PosixFossil::Drain() {
+  lineCheckDue_ = true;
   if (!line_) return;
   long long deadline = NowMs() + kFossilSendTimeoutMs;
   FlushAvailable();

@@ -46,11 +46,13 @@ class PosixFossil : public FossilDriver {
   int InputDescriptor() const override;
   bool InputBuffered() const override { return !received_.empty(); }
   void Drain() override;
+  void WaitForRoom(int timeoutMs) override;
 
  private:
   uint16_t Activate(uint16_t port);
   void FinishRun();
   uint16_t Status();
+  uint16_t BufferedStatus() const;  // the status from what is already known, no I/O
   uint16_t Transmit(uint8_t ch);
   uint8_t Receive();
   void ReadAvailable();
@@ -65,5 +67,8 @@ class PosixFossil : public FossilDriver {
   bool lineGone_ = false;          // the far end closed or hung up: carrier lost
   bool writeFailed_ = false;       // a write failed for another reason
   bool useSend_ = true;            // the output is a socket until send() says otherwise
+  bool carrier_ = true;            // as last asked of the line
+  bool lineCheckDue_ = true;       // a wait has passed since the line was last read
+  int callsSinceLineCheck_ = 0;
   int cleanupHandle_ = 0;
 };

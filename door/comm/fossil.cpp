@@ -1,7 +1,5 @@
 #include "door/comm/fossil.h"
 
-#include <time.h>
-
 #include <chrono>
 
 #include "door/comm/exit_path.h"
@@ -14,7 +12,7 @@ namespace {
 
 constexpr uint8_t kFlowCtsRts = 0x02;
 
-// Between two status calls of the wait for room, the process sleeps this long in the kernel.
+// Between two status calls of the wait for room, the process sleeps at most this long.
 constexpr int kRoomPollMs = 10;
 
 int sendWaitLimitMs = kFossilSendTimeoutMs;
@@ -31,13 +29,13 @@ uint16_t PortStatus(uint8_t port) { return CallFossil(kFossilStatus, 0, port); }
 
 // The bounded wait of SendByte: true when room came before the limit ran out.
 bool WaitForRoomToSend() {
+  if (RoomToSend()) return true;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendWaitLimitMs);
   while (!RoomToSend()) {
     // The BBS says the caller is gone: no point waiting for a line that will not drain.
     if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    timespec pause{0, kRoomPollMs * 1000000L};
-    nanosleep(&pause, nullptr);
+    ActiveFossilDriver().WaitForRoom(kRoomPollMs);
   }
   return true;
 }

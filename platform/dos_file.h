@@ -69,6 +69,7 @@ bool IsOpen(const RecordFile& file);
 
 // The operations below end the run with a fatal file error when they fail.
 int32_t RecordCount(RecordFile& file);  // whole records; a trailing part does not count
+// Reads out.size() bytes from the start of `record`: one record, or several in a row.
 void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out);  // short: error 100
 void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data);
 void TruncateRecords(RecordFile& file, int32_t records);  // the file ends after `records`

@@ -25,6 +25,9 @@ constexpr int kNotFoundLine = 1;
 
 using RecordBytes = std::vector<uint8_t>;
 
+// Users read with one call while the caller is looked for.
+constexpr int32_t kUsersPerRead = 64;
+
 std::span<const uint8_t> ProfileBytes(std::span<const uint8_t> config, int index) {
   return config.subspan(BbsConfigOffset::kProfiles + kValidationProfileSize * index,
                         kValidationProfileSize);
@@ -154,14 +157,20 @@ void LocateCaller() {
   OpenUserFile(users, kUsersFileName, kBbsUserSize);
   // CallerNumber is 16-bit: records beyond its range cannot be a caller.
   const int32_t count = std::min<int32_t>(RecordCount(users), INT16_MAX + 1);
-  RecordBytes user(kBbsUserSize);
-  for (int32_t i = 0; i < count; ++i) {
-    ReadRecord(users, i, user);
-    if (UpperText(UserRecordName(user)) == key) {
-      CallerNumber = static_cast<int16_t>(i);
-      break;
+  // A run of records is read at a time, so a large user base is scanned at the disk's speed.
+  int32_t match = -1;
+  RecordBytes block(kBbsUserSize * kUsersPerRead);
+  for (int32_t first = 0; first < count && match < 0; first += kUsersPerRead) {
+    const int32_t inBlock = std::min<int32_t>(kUsersPerRead, count - first);
+    ReadRecord(users, first, std::span(block).first(kBbsUserSize * inBlock));
+    for (int32_t k = 0; k < inBlock && match < 0; ++k) {
+      if (UpperText(UserRecordName(std::span(block).subspan(kBbsUserSize * k, kBbsUserSize))) ==
+          key) {
+        match = first + k;
+      }
     }
   }
+  if (match > 0) CallerNumber = static_cast<int16_t>(match);
   // Record 0 is no caller: a match there counts as not found, as does no match.
   if (CallerNumber == 0) {
     ShowPromptLine(kNotFoundLine);

@@ -111,7 +111,13 @@ BenchChild StartChild(const std::string& program, const std::vector<std::string>
 
 int64_t ReadUntil(BenchChild& child, std::string_view text, int timeoutMs, std::size_t from) {
   const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
-  while (child.received.size() < from || child.received.find(text, from) == std::string::npos) {
+  // Only the newly read bytes (and the tail a split text may start in) are searched, so the
+  // caller keeps up with the fastest sender.
+  std::size_t searchFrom = from;
+  while (child.received.size() < from ||
+         child.received.find(text, searchFrom) == std::string::npos) {
+    if (child.received.size() >= from + text.size())
+      searchFrom = child.received.size() - text.size() + 1;
     if (child.callerFd < 0 || NowNs() >= deadline) return -1;
     ReadSome(child, LeftMs(deadline));
   }

@@ -180,9 +180,10 @@ QueueCheck CheckQueue(const BbsFixture& bbs) {
     std::set<int> voters(r.Voters.begin(), r.Voters.begin() + r.VoterCount);
     if (static_cast<int>(voters.size()) != r.VoterCount)
       check.problems.push_back(where + "a voter counted twice");
+    // A caller may leave an empty comment, but every comment has its author.
     for (int k = 0; k < r.CommentCount; ++k)
-      if (r.CommentAuthors[k].str().empty() || r.Comments[k].str().empty())
-        check.problems.push_back(where + "comment " + std::to_string(k + 1) + " is half written");
+      if (r.CommentAuthors[k].str().empty())
+        check.problems.push_back(where + "comment " + std::to_string(k + 1) + " has no author");
     if (!queued.insert(r.UserNumber).second) check.problems.push_back(where + "queued twice");
     if (r.NewUserName.str() != UserName(r.UserNumber))
       check.problems.push_back(where + "name '" + r.NewUserName.str() + "'");
@@ -563,13 +564,14 @@ Responder HangUpAt(Responder inner, int at) {
   };
 }
 
-// The caller sends `bytes` at once after connecting, then hangs up at the first prompt after
-// them (or when the door ends).
+// The caller sends `bytes` at once at the first prompt and nothing more: the door works
+// through them all, until they run out (and the caller hangs up in the silence) or the caller
+// has seen enough prompts.
 DoorEnd RunBlast(const FaultBbs& bbs, std::string_view bytes, bool telnet) {
   auto sent = std::make_shared<bool>(false);
   const std::string blast(bytes);
   return RunCaller(bbs.NodeDir(1), {}, [sent, blast](std::string_view) {
-    if (*sent) return std::string("\x04");
+    if (*sent) return std::string();
     *sent = true;
     return blast;
   }, KillPlan{}, telnet);

@@ -173,8 +173,6 @@ void BuildBallot() {
     Ballot[BallotCount] = {static_cast<int16_t>(i), queue[i].UserNumber, queue[i].NewUserName};
     ++BallotCount;
   }
-  // The scan leaves the last record as the current one, which the prompt codes then see.
-  if (!queue.empty()) CurrentRecord = queue.back();
 }
 
 void ShowVoteCard() {

@@ -14,7 +14,7 @@ std::vector<VoteRecord> ReadQueueSnapshot() {
 
   std::vector<VoteRecord> records;
   {
-    RecordFileLock lock(file);
+    QueueLock lock(file);
     const int32_t count = RecordCount(file);
     records.reserve(static_cast<std::size_t>(count));
     std::array<uint8_t, kVoteRecordSize> bytes{};

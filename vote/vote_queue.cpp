@@ -1,6 +1,8 @@
 #include "vote/vote_queue.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +76,20 @@ void RemoveLocked(RecordFile& file, int32_t record) {
   TruncateRecords(file, count - 1);
 }
 
+// The first of two equal neighbours, or kNotFound.
+int32_t FindTwinRecords(RecordFile& file) {
+  const int32_t count = RecordCount(file);
+  if (count < 2) return kNotFound;
+  RecordBytes all(kVoteRecordSize * static_cast<std::size_t>(count));
+  ReadRecord(file, 0, all);
+  for (int32_t k = 0; k + 1 < count; ++k) {
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(kVoteRecordSize * k);
+    const auto second = first + static_cast<std::ptrdiff_t>(kVoteRecordSize);
+    if (std::equal(first, second, second)) return k;
+  }
+  return kNotFound;
+}
+
 void CountVote(VoteRecord& entry, char key) {
   switch (std::toupper(static_cast<unsigned char>(key))) {
     case 'Y':
@@ -89,6 +105,14 @@ void CountVote(VoteRecord& entry, char key) {
 }
 
 }  // namespace
+
+QueueLock::QueueLock(RecordFile& file) : lock_(file) {
+  const VoteRecord current = CurrentRecord;
+  for (int32_t twin = FindTwinRecords(file); twin != kNotFound; twin = FindTwinRecords(file)) {
+    RemoveLocked(file, twin + 1);
+  }
+  CurrentRecord = current;
+}
 
 bool OpenQueueFile() { return ReopenQueue() == kDosOk; }
 
@@ -111,7 +135,7 @@ void FindOrAddQueueEntry() {
   }
   {
     // Search and append under one lock, so that two nodes never queue the same user twice.
-    RecordFileLock lock(queueFile);
+    QueueLock lock(queueFile);
     if (FindEntry(queueFile, CallerNumber) != kNotFound) return;
     AppendCallerEntry(queueFile);
   }
@@ -121,19 +145,19 @@ void FindOrAddQueueEntry() {
 void AddQueueEntry() {
   int error = ReopenQueue();
   if (error != kDosOk) FatalFileError(kQueueFileName, error);
-  RecordFileLock lock(queueFile);
+  QueueLock lock(queueFile);
   AppendCallerEntry(queueFile);
 }
 
 void RemoveQueueEntry(int16_t record) {
   RecordFile& file = OpenedQueue();
-  RecordFileLock lock(file);
+  QueueLock lock(file);
   RemoveLocked(file, record);
 }
 
 bool RemoveQueueUser(int16_t userNumber) {
   RecordFile& file = OpenedQueue();
-  RecordFileLock lock(file);
+  QueueLock lock(file);
   int32_t record = FindEntry(file, userNumber);
   if (record == kNotFound) return false;
   RemoveLocked(file, record);
@@ -143,7 +167,7 @@ bool RemoveQueueUser(int16_t userNumber) {
 VoteResult RecordVote(const VoteCast& cast) {
   RecordFile& file = OpenedQueue();
   VoteResult result;
-  RecordFileLock lock(file);
+  QueueLock lock(file);
   RecordBytes bytes;
   const int32_t record = FindEntry(file, cast.UserNumber, &bytes);
   if (record == kNotFound) {

@@ -19,9 +19,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_file.h"
 #include "vote/vote_record.h"
 
 constexpr std::string_view kQueueFileName = "TNUV.DAT";
+
+// The exclusive lock for one read-modify-write of the queue. A removal moves the records after
+// the entry down one by one and then cuts the file, so a node killed in between leaves one
+// record twice, side by side and byte for byte; no two entries are ever equal otherwise (one
+// entry per user). Taking the lock first finishes such a removal.
+class QueueLock {
+ public:
+  explicit QueueLock(RecordFile& file);
+
+ private:
+  RecordFileLock lock_;
+};
 
 // (Re)opens TNUV.DAT read/write; false when it cannot be opened (a read-only file included).
 bool OpenQueueFile();

@@ -211,6 +211,25 @@ TEST_F(QueueTest, RemoveByUserFindsTheEntryWhereverItNowStands) {
   EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{21, 22}));
 }
 
+// What a node killed in the middle of removing entry 0 of 21, 22, 23, 24 leaves behind: the
+// moves done so far, the record moved last still in its old place, and the file not yet cut.
+TEST_F(QueueTest, TheNextLockFinishesARemovalThatACrashCutShort) {
+  const auto entry = [](int16_t user) {
+    return BbsFixture::QueueEntry(user, "User " + std::to_string(user));
+  };
+  for (const auto& interrupted :
+       {std::vector<int16_t>{22, 22, 23, 24}, std::vector<int16_t>{22, 23, 23, 24},
+        std::vector<int16_t>{22, 23, 24, 24}}) {
+    std::vector<VoteRecord> records;
+    for (int16_t user : interrupted) records.push_back(entry(user));
+    bbs.WriteQueue(records);
+    ASSERT_TRUE(OpenQueueFile());
+    ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
+    EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{22, 23, 24, 9}));
+    CloseQueueFile();
+  }
+}
+
 class RecordVoteTest : public QueueTest {
  protected:
   void SetUp() override {

@@ -76,16 +76,23 @@ void RemoveLocked(RecordFile& file, int32_t record) {
   TruncateRecords(file, count - 1);
 }
 
-// The first of two equal neighbours, or kNotFound.
+// The first of two equal neighbours, or kNotFound. Reads a run of records at a time, keeping
+// the last one of each run to compare with the next.
 int32_t FindTwinRecords(RecordFile& file) {
+  constexpr int32_t kRecordsPerRead = 16;
   const int32_t count = RecordCount(file);
-  if (count < 2) return kNotFound;
-  RecordBytes all(kVoteRecordSize * static_cast<std::size_t>(count));
-  ReadRecord(file, 0, all);
-  for (int32_t k = 0; k + 1 < count; ++k) {
-    const auto first = all.begin() + static_cast<std::ptrdiff_t>(kVoteRecordSize * k);
-    const auto second = first + static_cast<std::ptrdiff_t>(kVoteRecordSize);
-    if (std::equal(first, second, second)) return k;
+  RecordBytes run(kVoteRecordSize * (kRecordsPerRead + 1));
+  const auto recordAt = [&](int32_t slot) {
+    return run.begin() + static_cast<std::ptrdiff_t>(kVoteRecordSize) * slot;
+  };
+  for (int32_t first = 0; first < count; first += kRecordsPerRead) {
+    const int32_t inRun = std::min(kRecordsPerRead, count - first);
+    // Slot 0 holds the record before this run (none for the first run).
+    ReadRecord(file, first, std::span(run).subspan(kVoteRecordSize, kVoteRecordSize * inRun));
+    for (int32_t k = first == 0 ? 1 : 0; k < inRun; ++k) {
+      if (std::equal(recordAt(k), recordAt(k + 1), recordAt(k + 1))) return first + k - 1;
+    }
+    std::copy(recordAt(inRun), recordAt(inRun + 1), recordAt(0));
   }
   return kNotFound;
 }

@@ -228,6 +228,17 @@ TEST_F(QueueTest, TheNextLockFinishesARemovalThatACrashCutShort) {
     EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{22, 23, 24, 9}));
     CloseQueueFile();
   }
+  // A longer queue, the twins far down it.
+  std::vector<int16_t> users;
+  for (int16_t user = 100; user < 140; ++user) users.push_back(user);
+  std::vector<VoteRecord> records;
+  for (int16_t user : users) records.push_back(entry(user));
+  records.insert(records.begin() + 16, entry(115));  // across two reads of the scan
+  bbs.WriteQueue(records);
+  ASSERT_TRUE(OpenQueueFile());
+  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
+  users.push_back(9);
+  EXPECT_EQ(QueuedUsers(), users);
 }
 
 class RecordVoteTest : public QueueTest {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kAnswerFileName = "NEWUSER.ASW";
 constexpr std::string_view kBlockMark = "User:";
 constexpr std::size_t kNameColumn = 6;  // the name starts at character 7
 constexpr char kPauseByte = '\xFF';

@@ -3,5 +3,8 @@
 
 #include <string_view>
 
+// The file, looked up as a DOS name.
+constexpr std::string_view kAnswerFileName = "NEWUSER.ASW";
+
 // Shows every block of NEWUSER.ASW that begins "User: " + name.
 void ShowAnswers(std::string_view name);

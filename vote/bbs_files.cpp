@@ -16,9 +16,6 @@ BbsSettings Bbs;
 
 namespace {
 
-constexpr std::string_view kBbsConfigFileName = "RENEGADE.DAT";
-constexpr std::string_view kUsersFileName = "USERS.DAT";
-constexpr std::string_view kIndexFileName = "USERS.IDX";
 constexpr std::size_t kProfileTextLength = 8;
 constexpr std::size_t kUserNoteLength = 35;
 constexpr int kNotFoundLine = 1;

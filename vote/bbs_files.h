@@ -14,6 +14,11 @@
 #include "util/limited_text.h"
 #include "vote/vote_config.h"
 
+// The files, looked up as DOS names.
+constexpr std::string_view kBbsConfigFileName = "RENEGADE.DAT";
+constexpr std::string_view kUsersFileName = "USERS.DAT";
+constexpr std::string_view kIndexFileName = "USERS.IDX";
+
 constexpr std::size_t kBbsConfigSize = 8461;
 constexpr std::size_t kBbsUserSize = 1567;
 constexpr std::size_t kUserIndexSize = 45;

@@ -15,7 +15,6 @@ uint16_t PsCount = 0;
 
 namespace {
 
-constexpr std::string_view kPromptFileName = "TSTRING.TXT";
 constexpr int kPausePromptLine = 2;
 constexpr uint8_t kSayBack = 0;
 constexpr uint8_t kSayFore = 7;

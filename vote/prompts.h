@@ -17,6 +17,9 @@
 
 #include "util/limited_text.h"
 
+// The file, looked up as a DOS name.
+constexpr std::string_view kPromptFileName = "TSTRING.TXT";
+
 constexpr int kPromptLineCount = 21;
 constexpr char kCodeMark = 0x0B;  // Ctrl-K
 constexpr char kColourMark = '|';

@@ -10,7 +10,6 @@ VoteConfig Config;
 namespace {
 
 namespace Off = VoteConfigOffset;
-constexpr std::string_view kConfigFileName = "TVOTE.DAT";
 
 }  // namespace
 

@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "util/limited_text.h"
+
+// The file, looked up as a DOS name.
+constexpr std::string_view kConfigFileName = "TVOTE.DAT";
 
 constexpr std::size_t kVoteConfigSize = 342;
 // Only this much of ValidationNote goes into a validated user's record.

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char kConfigFile[] = "TVOTE.DAT";
 
 using FieldMember = std::variant<int16_t VoteConfig::*, bool VoteConfig::*,
                                  LimitedText<255> VoteConfig::*, char VoteConfig::*>;
@@ -166,15 +165,15 @@ std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& fi
 // TVOTE.DAT's first record, opened for the write that follows, or a message why it cannot be had.
 std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
   const std::string_view command = "set";
-  const int opened = OpenRecordFile(file, kConfigFile, kVoteConfigSize);
+  const int opened = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
   if (opened != kDosOk) {
-    Failure(command, std::string("cannot open ") + kConfigFile + ": " +
+    Failure(command, "cannot open " + std::string(kConfigFileName) + ": " +
                          std::string(DosErrorText(opened)) +
                          (opened == kDosFileNotFound ? " (run 'tvotecfg init' to create it)" : ""));
     return std::nullopt;
   }
   if (RecordCount(file) < 1) {
-    Failure(command, std::string(kConfigFile) + " is shorter than its " +
+    Failure(command, std::string(kConfigFileName) + " is shorter than its " +
                          std::to_string(kVoteConfigSize) + "-byte record");
     return std::nullopt;
   }
@@ -186,16 +185,16 @@ std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
 // Read-only, so that a write-protected TVOTE.DAT can still be looked at.
 std::optional<std::vector<uint8_t>> ReadConfigForShow() {
   std::string path;
-  const int found = ResolveDosPath(kConfigFile, path);
+  const int found = ResolveDosPath(kConfigFileName, path);
   const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path) : std::nullopt;
   if (!bytes) {
-    Failure("show", std::string("cannot read ") + kConfigFile +
+    Failure("show", "cannot read " + std::string(kConfigFileName) +
                         (found == kDosOk ? "" : ": " + std::string(DosErrorText(found)) +
                                                     " (run 'tvotecfg init' to create it)"));
     return std::nullopt;
   }
   if (bytes->size() < kVoteConfigSize) {
-    Failure("show", std::string(kConfigFile) + " is shorter than its " +
+    Failure("show", std::string(kConfigFileName) + " is shorter than its " +
                         std::to_string(kVoteConfigSize) + "-byte record");
     return std::nullopt;
   }

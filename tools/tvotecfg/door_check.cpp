@@ -19,12 +19,10 @@
 #include "vote/prompts.h"
 #include "vote/vote_config.h"
 #include "vote/vote_record.h"
+#include "vote/answers.h"
 
 namespace {
 
-constexpr char kConfigFile[] = "TVOTE.DAT";
-constexpr char kPromptFile[] = "TSTRING.TXT";
-constexpr char kBbsConfigFile[] = "RENEGADE.DAT";
 constexpr char kFirstWelcome[] = "VOTEWEL1.ANS";
 constexpr int kMaxWelcomeScreens = 40;
 constexpr std::array kScreens{"TOPMENU.ANS", "NUVMENU.ANS", "NUVINFO.ANS", "ADDEDNUV.ANS",
@@ -87,13 +85,13 @@ void CheckRecordSize(const HostFile& file, std::string_view name, std::size_t re
 }
 
 std::optional<VoteConfig> CheckConfig(Findings& findings) {
-  const HostFile file = Find(kConfigFile);
-  if (!CheckReadWrite(file, kConfigFile, "the door says \"Error: TVOTE.DAT not found.\"", true,
+  const HostFile file = Find(kConfigFileName);
+  if (!CheckReadWrite(file, kConfigFileName, "the door says \"Error: TVOTE.DAT not found.\"", true,
                       findings)) {
     return std::nullopt;
   }
   if (file.size < static_cast<off_t>(kVoteConfigSize)) {
-    findings.Problem(std::string(kConfigFile) + " is " + std::to_string(file.size) +
+    findings.Problem(std::string(kConfigFileName) + " is " + std::to_string(file.size) +
                      " bytes, shorter than its " + std::to_string(kVoteConfigSize) +
                      "-byte record; the door stops with a read error");
     return std::nullopt;
@@ -162,7 +160,7 @@ bool IsColourCode(std::string_view digits) {
 
 // Codes that the door silently drops, so the sysop's text would not read as meant.
 void CheckPromptCodes(int n, const std::string& line, Findings& findings) {
-  const std::string where = std::string(kPromptFile) + " line " + std::to_string(n);
+  const std::string where = std::string(kPromptFileName) + " line " + std::to_string(n);
   for (std::size_t at = line.find(kCodeMark); at != std::string::npos; at = line.find(kCodeMark, at + 1)) {
     const std::string code = line.substr(at + 1, 2);
     if (!CodeKnownInLine(n, code)) {
@@ -179,9 +177,9 @@ void CheckPromptCodes(int n, const std::string& line, Findings& findings) {
 }
 
 void CheckPrompts(Findings& findings) {
-  const HostFile file = Find(kPromptFile);
+  const HostFile file = Find(kPromptFileName);
   if (file.path.empty()) {
-    findings.Problem(std::string(kPromptFile) + " is missing: the door says \"String Data file not Found\"",
+    findings.Problem(std::string(kPromptFileName) + " is missing: the door says \"String Data file not Found\"",
                      true);
     return;
   }
@@ -191,14 +189,14 @@ void CheckPrompts(Findings& findings) {
     CheckPromptCodes(n, (*read)[static_cast<std::size_t>(n - 1)], findings);
   }
   if (lines < 0) {
-    findings.Problem(std::string(kPromptFile) + " cannot be read");
+    findings.Problem(std::string(kPromptFileName) + " cannot be read");
   } else if (lines < kPromptLineCount) {
-    findings.Problem(std::string(kPromptFile) + " has " + std::to_string(lines) +
+    findings.Problem(std::string(kPromptFileName) + " has " + std::to_string(lines) +
                          " lines; the door needs 21 and shows nothing for lines " +
                          std::to_string(lines + 1) + " to 21",
                      true);
   } else if (lines > kPromptLineCount) {
-    findings.Problem(std::string(kPromptFile) + " has " + std::to_string(lines) +
+    findings.Problem(std::string(kPromptFileName) + " has " + std::to_string(lines) +
                      " lines; the door reads 21 and ignores the rest");
   }
 }
@@ -241,12 +239,12 @@ std::vector<RecordBytes> ReadWholeRecords(const std::string& path) {
 
 void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& config,
                     int highestQueuedUser, Findings& findings) {
-  const HostFile bbs = Find(kBbsConfigFile);
+  const HostFile bbs = Find(kBbsConfigFileName);
   if (!bbs.path.empty() && !bbs.writable) {
-    CheckReadWrite(bbs, kBbsConfigFile, "", false, findings);
+    CheckReadWrite(bbs, kBbsConfigFileName, "", false, findings);
   }
   for (const std::string& problem : users.problems) {
-    const bool isAnswers = problem.find("NEWUSER.ASW") != std::string::npos ||
+    const bool isAnswers = problem.find(kAnswerFileName) != std::string::npos ||
                            problem.starts_with("AnswerPath");
     if (isAnswers && config && !config->AllowAnswers) {
       findings.Note(problem + " (allow-answers is off, so the door does not look for it)");
@@ -263,14 +261,14 @@ void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& conf
   }
   if (!users.usersPath.empty() && users.usersRead) {
     const HostFile usersFile = Find(users.usersPath);
-    CheckReadWrite(usersFile, "USERS.DAT", "", false, findings);
-    CheckRecordSize(usersFile, "USERS.DAT", kBbsUserSize, findings);
+    CheckReadWrite(usersFile, kUsersFileName, "", false, findings);
+    CheckRecordSize(usersFile, kUsersFileName, kBbsUserSize, findings);
   }
   if (!users.indexPath.empty()) {
     const HostFile index = Find(users.indexPath);
     if (!index.path.empty()) {
-      CheckReadWrite(index, "USERS.IDX", "", false, findings);
-      CheckRecordSize(index, "USERS.IDX", kUserIndexSize, findings);
+      CheckReadWrite(index, kIndexFileName, "", false, findings);
+      CheckRecordSize(index, kIndexFileName, kUserIndexSize, findings);
       const off_t needed = static_cast<off_t>(kUserIndexSize) * (2 * highestQueuedUser + 1);
       if (highestQueuedUser > 0 && index.size < needed) {
         findings.Problem("USERS.IDX has no index records for queued user #" +
@@ -312,7 +310,7 @@ std::vector<CheckFinding> CheckDoorFiles() {
 namespace {
 
 void CompletePrompts(std::vector<std::string>& done) {
-  const HostFile file = Find(kPromptFile);
+  const HostFile file = Find(kPromptFileName);
   const std::optional<std::vector<std::string>> read =
       file.path.empty() ? std::nullopt : ReadPromptLines(file);
   const int lines = read ? static_cast<int>(read->size()) : -1;
@@ -324,14 +322,14 @@ void CompletePrompts(std::vector<std::string>& done) {
   const std::vector<std::string> defaults = DefaultPromptLines();
   for (int n = lines; n < kPromptLineCount; ++n) text += defaults[static_cast<std::size_t>(n)] + "\r\n";
   if (WriteWholeFile(file.path, text)) {
-    done.push_back(std::string(kPromptFile) + ": the default lines " + std::to_string(lines + 1) +
+    done.push_back(std::string(kPromptFileName) + ": the default lines " + std::to_string(lines + 1) +
                    " to 21 added");
   }
 }
 
 void UpperCaseProfileLetter(std::vector<std::string>& done) {
   RecordFile file;
-  if (OpenRecordFile(file, kConfigFile, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
+  if (OpenRecordFile(file, kConfigFileName, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
   std::array<uint8_t, kVoteConfigSize> record{};
   ReadRecord(file, 0, record);
   uint8_t& letter = record[VoteConfigOffset::kProfileLetter];

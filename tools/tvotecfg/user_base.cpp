@@ -4,13 +4,11 @@
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/host_files.h"
+#include "vote/answers.h"
+#include "vote/bbs_files.h"
 
 namespace {
 
-constexpr char kBbsConfigFile[] = "RENEGADE.DAT";
-constexpr char kUsersFile[] = "USERS.DAT";
-constexpr char kIndexFile[] = "USERS.IDX";
-constexpr char kAnswersFile[] = "NEWUSER.ASW";
 
 // Resolves the DOS path as the door does; the problem in words when it cannot be found.
 std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
@@ -34,14 +32,14 @@ std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
 UserBase LoadUserBase() {
   UserBase base;
   std::string configPath;
-  if (ResolveDosPath(kBbsConfigFile, configPath) != kDosOk) {
-    base.problems.push_back(std::string(kBbsConfigFile) +
+  if (ResolveDosPath(kBbsConfigFileName, configPath) != kDosOk) {
+    base.problems.push_back(std::string(kBbsConfigFileName) +
                             " is missing from the door directory (copy or link the BBS's one)");
     return base;
   }
   const std::optional<std::string> bytes = ReadWholeFile(configPath);
   if (!bytes || bytes->size() < kBbsConfigSize) {
-    base.problems.push_back(std::string(kBbsConfigFile) + " is shorter than its " +
+    base.problems.push_back(std::string(kBbsConfigFileName) + " is shorter than its " +
                             std::to_string(kBbsConfigSize) + "-byte record");
     return base;
   }
@@ -50,9 +48,9 @@ UserBase LoadUserBase() {
   base.config = DecodeBbsConfig(record);
   const std::string dataPath = base.config->DataPath.str();
   const std::string answerPath = base.config->AnswerPath.str().substr(0, kAnswerPathKept);
-  base.usersPath = ResolveOrDescribe(dataPath + kUsersFile, "DataPath", base.problems);
-  base.indexPath = ResolveOrDescribe(dataPath + kIndexFile, "DataPath", base.problems);
-  base.answersPath = ResolveOrDescribe(answerPath + kAnswersFile, "AnswerPath", base.problems);
+  base.usersPath = ResolveOrDescribe(dataPath + std::string(kUsersFileName), "DataPath", base.problems);
+  base.indexPath = ResolveOrDescribe(dataPath + std::string(kIndexFileName), "DataPath", base.problems);
+  base.answersPath = ResolveOrDescribe(answerPath + std::string(kAnswerFileName), "AnswerPath", base.problems);
   if (base.usersPath.empty()) return base;
 
   const std::optional<std::string> users = ReadWholeFile(base.usersPath);

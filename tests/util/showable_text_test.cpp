@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"", ""},
         ShowCase{"Plain text, |12colour| and ~{}", "Plain text, |12colour| and ~{}"},
         ShowCase{std::string("a\0b", 3), "a?b"},
-        ShowCase{"\a\b\t\n\v\f\r\x1b[2J", "???????[2J"},
+        ShowCase{"\a\b\t\n\v\f\r\x1b[2J", "????????[2J"},
         ShowCase{"\x1c\x1d\x1e\x1f\x7f", "?????"},
         ShowCase{" ~", " ~"},
         // CP437 letters and box drawing are text, not control.

@@ -113,6 +113,10 @@ void CloseTextFile(TextFile& file);
 
 // Appends one line with CR LF, creating the file when missing; opened and closed per call.
 int AppendTextLine(std::string_view dosName, std::string_view line);
+// Appends `bytes` (whole lines) under an exclusive lock, creating the file when
+// missing, so that lines of several nodes never interleave; a regular file only, never a wait
+// on a FIFO. A failed write leaves the file as it was.
+int AppendLockedText(std::string_view dosName, std::string_view bytes);
 
 // True when any directory entry matches (? and * allowed; directories and hidden files too).
 // Never fails: any error counts as no file. At most 79 characters of the name are used.

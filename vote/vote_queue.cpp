@@ -9,6 +9,7 @@
 #include "door/session/door_session.h"
 #include "platform/dos_file.h"
 #include "vote/bbs_files.h"
+#include "vote/decision_writer.h"
 #include "vote/run_state.h"
 #include "vote/vote_config.h"
 
@@ -62,6 +63,7 @@ void AppendCallerEntry(RecordFile& file) {
   EncodeVoteRecord(CurrentRecord, bytes);
   WriteRecord(file, RecordCount(file), bytes);
   NewlyQueued = true;
+  AppendDecision(DecisionEvent::Queued, CurrentRecord);
 }
 
 // Moves the records after `record` down by one and cuts the last. Runs under the caller's lock.
@@ -159,6 +161,9 @@ void AddQueueEntry() {
 void RemoveQueueEntry(int16_t record) {
   RecordFile& file = OpenedQueue();
   QueueLock lock(file);
+  if (record >= 0 && record < RecordCount(file)) {
+    AppendDecision(DecisionEvent::Removed, DecodeVoteRecord(ReadBytes(file, record)));
+  }
   RemoveLocked(file, record);
 }
 
@@ -167,6 +172,7 @@ bool RemoveQueueUser(int16_t userNumber) {
   QueueLock lock(file);
   int32_t record = FindEntry(file, userNumber);
   if (record == kNotFound) return false;
+  AppendDecision(DecisionEvent::Removed, CurrentRecord);
   RemoveLocked(file, record);
   return true;
 }
@@ -216,7 +222,11 @@ VoteResult RecordVote(const VoteCast& cast) {
   result.Validated = !result.Deleted && entry.YesVotes == Config.YesVotesNeeded;
   if (result.Deleted) DeleteUser(entry.UserNumber);
   if (result.Validated) ValidateUser(entry.UserNumber);
-  if (result.Deleted || result.Validated) RemoveLocked(file, record);
+  if (result.Deleted || result.Validated) {
+    // Logged before the removal, so that a node killed in between loses no record's content.
+    AppendDecision(result.Deleted ? DecisionEvent::Deleted : DecisionEvent::Validated, entry);
+    RemoveLocked(file, record);
+  }
   CurrentRecord = entry;
   return result;
 }

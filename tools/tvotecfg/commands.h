@@ -14,3 +14,4 @@ int RunQueue(Words args);
 int RunCheck(Words args);
 int RunDemo(Words args);
 int RunPreview(Words args);
+int RunLog(Words args);

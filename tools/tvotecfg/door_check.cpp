@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/dos_file.h"
+#include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/init_command.h"
@@ -304,6 +305,7 @@ std::vector<CheckFinding> CheckDoorFiles() {
   for (QueueFinding& finding : AuditQueue(records, config, users)) {
     findings.Problem(std::move(finding.text), finding.mendable);
   }
+  for (std::string& problem : DecisionLogProblems()) findings.Problem(std::move(problem));
   return findings.Take();
 }
 

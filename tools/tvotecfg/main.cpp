@@ -23,6 +23,7 @@ constexpr std::array kSubcommands{
     Subcommand{"show", RunShow, "show the settings in TVOTE.DAT"},
     Subcommand{"set", RunSet, "change settings in TVOTE.DAT"},
     Subcommand{"queue", RunQueue, "list, show or remove queued new users"},
+    Subcommand{"log", RunLog, "show what the queue decided (TVOTE.LOG)"},
     Subcommand{"check", RunCheck, "check the door's files, and mend them with --repair"},
     Subcommand{"demo", RunDemo, "lay out a demo BBS and run the door in it"},
     Subcommand{"preview", RunPreview, "show a screen file as a caller sees it"},

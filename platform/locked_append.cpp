@@ -1,0 +1,84 @@
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/dos_file.h"
+
+namespace {
+
+// Long enough for any node's append under load; a holder that never lets go costs the line,
+// not the run.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(5);
+
+// One try at the exclusive lock on the whole file (open file description locks, as the queue's).
+bool TryLockWholeFile(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+#else
+  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+bool LockWholeFile(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  while (!TryLockWholeFile(fd)) {
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EAGAIN;
+      return false;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+  return true;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? DosErrorFromErrno(errno, true) : kDosDiskWrite;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return kDosOk;
+}
+
+int AppendLocked(int fd, std::string_view bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
+  // A FIFO or device would hold the door, or swallow the lines.
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
+  // Every writer appends under this lock, so the size now is where these bytes begin.
+  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
+  const int result = WriteAll(fd, bytes);
+  // A part written before a full disk would leave a cut line that the next one runs into.
+  if (result != kDosOk) (void)ftruncate(fd, info.st_size);
+  return result;
+}
+
+}  // namespace
+
+int AppendLockedText(std::string_view dosName, std::string_view bytes) {
+  std::string hostPath;
+  const int resolved = ResolveDosPath(dosName, hostPath);
+  if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
+  if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
+              kNewFilePermissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  int result = AppendLocked(fd, bytes);
+  // A failing close can be the first report of a lost write (NFS, quotas); it drops the lock.
+  if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);
+  return result;
+}

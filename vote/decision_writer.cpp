@@ -1,0 +1,28 @@
+#include "vote/decision_writer.h"
+
+#include <cstdio>
+
+#include "door/session/debug_log.h"
+#include "door/session/door_session.h"
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+
+std::string DecisionNode() {
+  return Session.LocalMode ? "LOCAL" : "COM" + std::to_string(Session.ComPort + 1);
+}
+
+void AppendDecision(DecisionEvent event, const VoteRecord& entry) {
+  Decision decision = DecisionFromRecord(event, entry);
+  const DosClock now = ReadDosClock();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d", now.year, now.month, now.day);
+  decision.Date = stamp;
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+  decision.Time = stamp;
+  decision.Node = DecisionNode();
+  const int error = AppendLockedText(kDecisionLogName, EncodeDecision(decision));
+  if (error == kDosOk) return;
+  WriteDebug(std::string(kDecisionLogName) + " not written (" + std::string(DosErrorText(error)) +
+             "): " + std::string(DecisionEventName(event)) + " user " +
+             std::to_string(entry.UserNumber));
+}

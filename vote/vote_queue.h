@@ -14,6 +14,8 @@
 //   entry, all before the lock is released. When both thresholds are met at once the user is
 //   deleted only (a deleted user is not validated) and the entry removed once.
 // - A comment beyond the 20th is dropped (the vote still counts) and reported as such.
+// - Each user queued, validated, deleted or removed goes to TVOTE.LOG (AppendDecision) under
+//   the same lock, before the entry leaves, with the record as it was.
 
 #include <cstdint>
 #include <string>

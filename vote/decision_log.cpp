@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "util/showable_text.h"
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -25,11 +27,7 @@ bool IsNodeChar(char c) {
 // A text as a quoted field: control bytes shown as '?', quote and backslash escaped.
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
-    if (IsControlByte(c)) {
-      out += '?';
-      continue;
-    }
+  for (char c : ShowableText(text)) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }

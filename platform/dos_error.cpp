@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos_file.h"
@@ -54,19 +55,77 @@ std::string_view DosErrorText(int dosError) {
   }
 }
 
-void FatalFileError(std::string_view fileName, int dosError) {
-  std::string message = "tvote: ";
-  message += fileName;
-  message += ": ";
-  message += DosErrorText(dosError);
-  message += " (I/O error " + NumberText(dosError) + ")\n";
-  // One write, so that the line stays whole when several nodes share the error log.
-  std::string_view rest = message;
+namespace {
+
+// One write, so that the line stays whole when several nodes share the error log.
+void WriteErrorLine(std::string_view line) {
+  std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+// What stands under a name instead of a regular file that may be written; empty for none.
+std::string_view FileKindProblem(std::string_view dosName) {
+  std::string hostPath;
+  struct stat info;
+  if (ResolveDosPath(dosName, hostPath) != kDosOk || stat(hostPath.c_str(), &info) != 0) return {};
+  if (S_ISDIR(info.st_mode)) return "a directory, not a regular file";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a regular file";
+  if (S_ISSOCK(info.st_mode)) return "a socket, not a regular file";
+  if (IsReadOnlyFile(hostPath)) return "a read-only file";
+  return {};
+}
+
+std::string_view LastComponent(std::string_view dosPath) {
+  std::size_t start = dosPath.size();
+  while (start > 0 && !IsDosSeparator(dosPath[start - 1]) && dosPath[start - 1] != ':') --start;
+  return dosPath.substr(start);
+}
+
+}  // namespace
+
+std::string DosFileProblem(std::string_view dosName, int dosError) {
+  std::string problem(DosErrorText(dosError));
+  if (dosError != kDosAccessDenied) return problem;
+  std::string_view kind = FileKindProblem(dosName);
+  if (!kind.empty()) {
+    problem += ": ";
+    problem += kind;
+  }
+  return problem;
+}
+
+void FatalFileError(std::string_view fileName, int dosError) {
+  FatalFileError(fileName, dosError, DosFileProblem(fileName, dosError));
+}
+
+void FatalFileError(std::string_view fileName, int dosError, std::string_view reason) {
+  std::string message = "tvote: ";
+  message += fileName;
+  message += ": ";
+  message += reason;
+  message += " (I/O error " + NumberText(dosError) + ")\n";
+  WriteErrorLine(message);
   Halt(dosError);
+}
+
+void ReportSetupFileError(std::string_view dosName, int dosError, std::string_view setting) {
+  std::string message = "tvote: ";
+  message += LastComponent(dosName);
+  message += ": ";
+  message += DosFileProblem(dosName, dosError);
+  message += "; looked for in ";
+  message += DosLookupDirectory(dosName);
+  if (!setting.empty()) {
+    message += " (";
+    message += setting;
+    message += ")";
+  }
+  message += "\n";
+  WriteErrorLine(message);
 }

@@ -26,6 +26,17 @@ std::string_view DosErrorText(int dosError);
 
 // Ends the run: one line naming the file and the error on standard error, exit code dosError.
 [[noreturn]] void FatalFileError(std::string_view fileName, int dosError);
+// The same with the reason given in words instead of the error's own text.
+[[noreturn]] void FatalFileError(std::string_view fileName, int dosError, std::string_view reason);
+
+// The error in words, with what the file is when it is not a regular file or is read-only:
+// "access denied: a FIFO, not a regular file".
+std::string DosFileProblem(std::string_view dosName, int dosError);
+
+// A door file that stops the start-up and has its own message: one line on standard error
+// naming the file, the problem and the absolute directory it was looked for in; `setting`
+// (such as "DOOR_DROPFILE=/srv/node1") is added when a setting chose the place. Ends nothing.
+void ReportSetupFileError(std::string_view dosName, int dosError, std::string_view setting = {});
 
 // DOS path to host path: X: through DOOR_DRIVE_X, \ and / separate, a leading separator is host
 // absolute, anything else is relative to the current directory. Each component is looked up
@@ -36,8 +47,20 @@ std::string_view DosErrorText(int dosError);
 int ResolveDosPath(std::string_view dosPath, std::string& hostPath);
 inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The absolute host directory in which the last component of a DOS path is looked for.
+std::string DosLookupDirectory(std::string_view dosPath);
+
 // Permissions of a file the door creates, less the umask.
 constexpr unsigned kNewFilePermissions = 0644;
+
+// A regular file (after symbolic links): the only kind the door reads or writes. A directory,
+// FIFO or device under a door file's name is an error of that file, never a wait.
+bool IsRegularFile(const std::string& hostPath);
+
+// Opens a host file with `flags` (close-on-exec added) and never waits: a FIFO or device is
+// opened without blocking, seen for what it is and closed again. Returns kDosOk with fd set,
+// kDosAccessDenied for anything but a regular file, or the error of the failed open.
+int OpenHostFile(const std::string& hostPath, int flags, int& fd);
 
 // A regular file that nobody may write: the DOS read-only attribute, which holds for the
 // superuser too, so opening it for writing is denied.
@@ -74,7 +97,15 @@ void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out);  // s
 void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data);
 void TruncateRecords(RecordFile& file, int32_t records);  // the file ends after `records`
 
-// An exclusive open-file-description lock on the whole file, for one read-modify-write.
+// An exclusive open-file-description lock on the whole file, for one read-modify-write. While
+// another process holds it, the lock is tried again every few milliseconds, with the wait poll
+// called between tries; after kLockWaitSeconds the run ends as a sharing violation (exit 5).
+constexpr int kLockWaitSeconds = 60;
+// Called between two tries; it may end the run (the door kit ends it there on a hang-up,
+// carrier loss or the time limit). None: the wait ends only with its time-out.
+using LockWaitPoll = void (*)();
+void SetLockWaitPoll(LockWaitPoll poll);
+
 class RecordFileLock {
  public:
   explicit RecordFileLock(RecordFile& file);

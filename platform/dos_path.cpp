@@ -94,6 +94,31 @@ int ResolveDosPath(std::string_view dosPath, std::string& hostPath) {
   return EntryExists(hostPath) ? kDosOk : kDosPathNotFound;
 }
 
+std::string DosLookupDirectory(std::string_view dosPath) {
+  std::size_t nameStart = dosPath.size();
+  while (nameStart > 0 && !IsDosSeparator(dosPath[nameStart - 1])) --nameStart;
+  if (nameStart == 0 && dosPath.size() >= 2 && dosPath[1] == ':') nameStart = 2;
+  std::string_view dirPart = dosPath.substr(0, nameStart);
+  std::string hostDir = ".";
+  if (!dirPart.empty() && ResolveDosPath(dirPart, hostDir) != kDosOk) {
+    // A directory that is not there: named as it was given.
+    hostDir = std::string(dirPart);
+    for (char& c : hostDir) {
+      if (c == '\\') c = '/';
+    }
+    while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
+  }
+  if (char* real = realpath(hostDir.c_str(), nullptr)) {
+    hostDir = real;
+    std::free(real);
+    return hostDir;
+  }
+  if (!hostDir.empty() && hostDir[0] == '/') return hostDir;
+  std::string current;
+  GetCurrentDir(current);
+  return JoinPath(current, hostDir);
+}
+
 bool IsReadOnlyFile(const std::string& hostPath) {
   struct stat info;
   return stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

@@ -1,6 +1,8 @@
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +25,9 @@ int OpenResolved(RecordFile& file, std::string_view dosName, std::size_t recordS
   if (resolved != kDosOk && !(creating && resolved == kDosFileNotFound)) return resolved;
   // Checked before the open, so that creating over a read-only file does not empty it.
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), flags | O_RDWR | O_CLOEXEC, kNewFilePermissions);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, creating);
+  int fd = -1;
+  const int opened = OpenHostFile(hostPath, flags | O_RDWR, fd);
+  if (opened != kDosOk) return opened;
   file.fd = fd;
   file.name = std::string(dosName);
   file.recordSize = recordSize;
@@ -43,20 +43,32 @@ off_t RecordOffset(const RecordFile& file, int32_t record, bool writing) {
   return static_cast<off_t>(record) * static_cast<off_t>(file.recordSize);
 }
 
+// Between two tries for a lock that another process holds.
+constexpr long kLockRetryMs = 20;
+
+LockWaitPoll lockWaitPoll = nullptr;
+
 // Open file description locks belong to this descriptor alone, so closing another descriptor
 // of the same file elsewhere in the process does not drop them; BSD flock is the same kind.
-int SetWholeFileLock(int fd, short type, bool wait) {
-#ifdef F_OFD_SETLKW
+// Never waits: a lock that is held is tried again by the caller, which can end the run.
+int SetWholeFileLock(int fd, short type) {
+#ifdef F_OFD_SETLK
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  return fcntl(fd, F_OFD_SETLK, &lock);
 #else
-  int operation = type == F_UNLCK ? LOCK_UN : LOCK_EX;
-  return flock(fd, wait ? operation : operation | LOCK_NB);
+  return flock(fd, (type == F_UNLCK ? LOCK_UN : LOCK_EX) | LOCK_NB);
 #endif
+}
+
+// The wall clock in seconds, read through an ordinary call so that libfaketime speeds it.
+double ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -123,15 +135,26 @@ void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out) {
 void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data) {
   RequireOpen(file);
   off_t offset = RecordOffset(file, record, true);
+  struct stat before;
+  if (fstat(file.fd, &before) != 0) FatalFileError(file.name, DosErrorFromErrno(errno, true));
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t put = pwrite(file.fd, data.data() + done, data.size() - done,
                          offset + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) FatalFileError(file.name, DosErrorFromErrno(errno, true));
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
     // Nothing taken and no error: the device is full.
-    if (put == 0) FatalFileError(file.name, kDosDiskWrite);
-    done += static_cast<std::size_t>(put);
+    const int error = put < 0 ? DosErrorFromErrno(errno, true) : kDosDiskWrite;
+    // A full disk or the file-size limit stops a growing write part-way: the file is cut back
+    // to what it held, so that no part of the record stays behind.
+    if (offset + static_cast<off_t>(done) > before.st_size) {
+      while (ftruncate(file.fd, before.st_size) != 0 && errno == EINTR) {
+      }
+    }
+    FatalFileError(file.name, error);
   }
 }
 
@@ -145,15 +168,26 @@ void TruncateRecords(RecordFile& file, int32_t records) {
   if (result != 0) FatalFileError(file.name, DosErrorFromErrno(errno, true));
 }
 
+void SetLockWaitPoll(LockWaitPoll poll) { lockWaitPoll = poll; }
+
 RecordFileLock::RecordFileLock(RecordFile& file) : file_(file) {
   RequireOpen(file_);
-  int result;
-  do {
-    result = SetWholeFileLock(file_.fd, F_WRLCK, true);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) FatalFileError(file_.name, DosErrorFromErrno(errno, true));
+  const double giveUpAt = ClockSeconds() + kLockWaitSeconds;
+  while (SetWholeFileLock(file_.fd, F_WRLCK) != 0) {
+    if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) {
+      FatalFileError(file_.name, DosErrorFromErrno(errno, true));
+    }
+    if (lockWaitPoll != nullptr) lockWaitPoll();
+    if (ClockSeconds() >= giveUpAt) {
+      FatalFileError(file_.name, kDosAccessDenied,
+                     "sharing violation: another process has held it locked for " +
+                         std::to_string(kLockWaitSeconds) + " seconds");
+    }
+    timespec pause{0, kLockRetryMs * 1'000'000L};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 RecordFileLock::~RecordFileLock() {
-  if (IsOpen(file_)) SetWholeFileLock(file_.fd, F_UNLCK, false);
+  if (IsOpen(file_)) SetWholeFileLock(file_.fd, F_UNLCK);
 }

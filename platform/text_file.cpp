@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos_file.h"
@@ -52,16 +51,9 @@ int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule) {
   std::string hostPath;
   int resolved = ResolveDosPath(dosName, hostPath);
   if (resolved != kDosOk) return resolved;
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, false);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
+  int fd = -1;
+  const int opened = OpenHostFile(hostPath, O_RDONLY, fd);
+  if (opened != kDosOk) return opened;
   file.fd = fd;
   file.name = std::string(dosName);
   file.rule = rule;
@@ -105,11 +97,9 @@ int AppendTextLine(std::string_view dosName, std::string_view line) {
   int resolved = ResolveDosPath(dosName, hostPath);
   if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFilePermissions);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, true);
+  int fd = -1;
+  const int opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
+  if (opened != kDosOk) return opened;
   std::string bytes(line);
   bytes += "\r\n";
   std::string_view rest = bytes;

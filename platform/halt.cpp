@@ -1,5 +1,6 @@
 #include "platform/halt.h"
 
+#include <csignal>
 #include <map>
 #include <new>
 
@@ -39,6 +40,9 @@ int RegisterPlatformCleanup(PlatformCleanup cleanup) {
 void ReleasePlatformCleanup(int handle) { PlatformCleanups().erase(handle); }
 
 int RunDoor(const std::function<void()>& body) {
+  // A write past the file-size limit then fails with EFBIG, a disk write error of that file,
+  // instead of killing the process in the middle of a record.
+  signal(SIGXFSZ, SIG_IGN);
   int exitCode = 0;
   try {
     body();

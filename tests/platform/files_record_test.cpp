@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,15 +105,35 @@ TEST_F(RecordFileTest, ReadPastTheEndOrShortRecordHaltsWithError100) {
   EXPECT_EQ(RunCapturingError([&] { ReadRecord(file, -1, got); }, error), kDosDiskRead);
 }
 
-TEST_F(RecordFileTest, WriteToAFullDeviceHaltsWithError101) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+// A file-size limit stands in for a full disk: the write stops part-way, as on a disk that
+// fills up in the middle of a record. (The limit holds for the captured standard error too,
+// hence records larger than the error line.)
+TEST_F(RecordFileTest, WriteBeyondTheRoomHaltsWithError101AndLeavesNoPartRecord) {
+  constexpr std::size_t kLarge = 100;
+  const std::string whole(2 * kLarge, 'r');
+  Write("TNUV.DAT", whole);
+  RecordFile file;
+  ASSERT_EQ(OpenRecordFile(file, "TNUV.DAT", kLarge), kDosOk);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 2 * kLarge + kLarge / 2;  // room for half of the third record
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::vector<uint8_t> data(kLarge, 7);
+  std::string error;
+  const int code = RunCapturingError([&] { WriteRecord(file, 2, data); }, error);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(code, kDosDiskWrite);
+  EXPECT_EQ(error, "tvote: TNUV.DAT: disk write error (I/O error 101)\n");
+  EXPECT_EQ(Read("TNUV.DAT"), whole);
+}
+
+TEST_F(RecordFileTest, ADeviceIsNotARecordFile) {
   SetEnv("DOOR_DRIVE_F", "/dev");
   RecordFile file;
-  ASSERT_EQ(OpenRecordFile(file, "F:\\full", kSize), kDosOk);
-  const std::array<uint8_t, kSize> data{1, 2, 3, 4};
-  std::string error;
-  EXPECT_EQ(RunCapturingError([&] { WriteRecord(file, 0, data); }, error), kDosDiskWrite);
-  EXPECT_EQ(error, "tvote: F:\\full: disk write error (I/O error 101)\n");
+  EXPECT_EQ(OpenRecordFile(file, "F:\\full", kSize), kDosAccessDenied);
+  EXPECT_EQ(OpenRecordFile(file, "F:\\null", kSize), kDosAccessDenied);
+  EXPECT_FALSE(IsOpen(file));
 }
 
 TEST_F(RecordFileTest, UseOfAClosedFileHalts) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +158,10 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     closefrom(stdioLine ? kChildLineFd : kChildLineFd + 1);
     if (childLine < 0 || stdioLine) close(kChildLineFd);
     signal(SIGPIPE, SIG_DFL);
+    if (options.fileSizeLimit != 0) {
+      rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

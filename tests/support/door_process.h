@@ -38,6 +38,8 @@ struct DoorProcessOptions {
   CallerLine line = CallerLine::Socket;
   // Non-empty: run under libfaketime with this FAKETIME value, e.g. "@2026-01-01 10:00:00 x60".
   std::string faketime;
+  // Non-zero: the child's file-size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f` sets it.
+  unsigned long fileSizeLimit = 0;
 };
 
 class DoorProcess {

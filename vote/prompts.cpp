@@ -43,9 +43,11 @@ std::string RecordCode(std::string_view code) {
 
 }  // namespace
 
-bool LoadPromptStrings() {
+bool LoadPromptStrings(int* openError) {
   TextFile file;
-  if (OpenTextFile(file, kPromptFileName) != kDosOk) return false;
+  const int error = OpenTextFile(file, kPromptFileName);
+  if (openError != nullptr) *openError = error;
+  if (error != kDosOk) return false;
   Prompts = PromptStrings{};
   std::string line;
   for (int n = 1; n <= kPromptLineCount; ++n) {

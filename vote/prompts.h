@@ -31,8 +31,8 @@ struct PromptStrings {
 extern PromptStrings Prompts;
 
 // Reads TSTRING.TXT: exactly 21 lines (missing ones empty, longer ones cut to 255, later ones
-// ignored). False when the file cannot be opened.
-bool LoadPromptStrings();
+// ignored). False when the file cannot be opened; `openError`, when given, then says why.
+bool LoadPromptStrings(int* openError = nullptr);
 
 // Line n (1 to 21) as stored.
 const std::string& PromptLine(int n);

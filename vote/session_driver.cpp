@@ -41,8 +41,10 @@ void LocalMessage(std::string_view text) {
 }
 
 void LoadConfiguration() {
-  if (!LoadVoteConfig()) {
+  int error = kDosOk;
+  if (!LoadVoteConfig(&error)) {
     LocalMessage("Error: TVOTE.DAT not found.");
+    ReportSetupFileError(kConfigFileName, error);
     EndRun();
   }
   // A profile letter outside A to Z would index past the BBS's profile table.
@@ -50,8 +52,9 @@ void LoadConfiguration() {
     LocalMessage("Error: TVOTE.DAT profile letter must be A to Z.");
     EndRun();
   }
-  if (!LoadPromptStrings()) {
+  if (!LoadPromptStrings(&error)) {
     LocalMessage("String Data file not Found");
+    ReportSetupFileError(kPromptFileName, error);
     EndRun();
   }
 }

@@ -37,9 +37,11 @@ void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record) {
   record[Off::kProfileLetter] = static_cast<uint8_t>(config.ProfileLetter);
 }
 
-bool LoadVoteConfig() {
+bool LoadVoteConfig(int* openError) {
   RecordFile file;
-  if (OpenRecordFile(file, kConfigFileName, kVoteConfigSize) != kDosOk) return false;
+  const int error = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
+  if (openError != nullptr) *openError = error;
+  if (error != kDosOk) return false;
   std::array<uint8_t, kVoteConfigSize> record{};
   ReadRecord(file, 0, record);
   Config = DecodeVoteConfig(record);

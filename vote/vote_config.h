@@ -45,5 +45,6 @@ VoteConfig DecodeVoteConfig(std::span<const uint8_t> record);
 void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record);
 
 // Reads record 0 of TVOTE.DAT into Config. False when the file cannot be opened for reading
-// and writing (a read-only file counts as absent); a file shorter than a record is fatal.
-bool LoadVoteConfig();
+// and writing (a read-only file counts as absent; `openError`, when given, then says why); a
+// file shorter than a record is fatal.
+bool LoadVoteConfig(int* openError = nullptr);

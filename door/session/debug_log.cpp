@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::string_view kDebugLogName = "KS_Debug.Log";
+constexpr std::string_view kDebugLogName = "KS_DEBUG.LOG";
 
 // A clock part as decimal text of at least two digits.
 std::string TwoDigits(int part) {

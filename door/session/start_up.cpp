@@ -1,8 +1,12 @@
 #include "door/session/start_up.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "door/comm/exit_path.h"
+#include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
@@ -17,16 +21,32 @@
 
 namespace {
 
-constexpr std::string_view kDorinfoName = "dorinfo1.def";
+constexpr std::string_view kDorinfoName = "DORINFO1.DEF";
+constexpr const char* kDropFileSetting = "DOOR_DROPFILE";
 constexpr std::size_t kStartLineBlanks = 48;
 constexpr int kShareRetryDelay = 10;
 constexpr int kShareRetries = 8;
+
+// The node's drop file as a DOS path: DOOR_DROPFILE names the file or the directory that holds
+// it, so that nodes sharing one door directory each read their own; unset, the door directory's.
+std::string DropFileName(const std::string& setting) {
+  if (setting.empty()) return std::string(kDorinfoName);
+  std::string hostPath;
+  struct stat info;
+  if (ResolveDosPath(setting, hostPath) == kDosOk && stat(hostPath.c_str(), &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    return setting + "/" + std::string(kDorinfoName);
+  }
+  return setting;
+}
 
 }  // namespace
 
 void InitDoor() {
   // A BBS may hang up before the drop file is read: that is a carrier loss too, never a kill.
   InstallHangupHandlers();
+  // A lock that another node holds is waited for as keys are: a hang-up or the time limit ends it.
+  SetLockWaitPoll(PollSession);
   // Record files are always opened read/write, deny none, by the platform's file layer.
   // Standard output already is the local console's stream; there is nothing to re-open.
   DetectVideo();
@@ -77,10 +97,17 @@ void SetDoorDefaults() {
 }
 
 void GetDorinfo() {
-  const std::string name(kDorinfoName);
+  // A host path, so not cut to a DOS text's length.
+  const char* given = std::getenv(kDropFileSetting);
+  const std::string setting = given == nullptr ? "" : given;
+  const std::string name = DropFileName(setting);
   WriteDebug("Searching For " + name);
-  if (!FileExists(name)) {
+  std::string hostPath;
+  const int found = ResolveDosPath(name, hostPath);
+  if (found != kDosOk) {
     WriteDebug("Could not find " + name);
+    ReportSetupFileError(name, found,
+                         setting.empty() ? std::string() : kDropFileSetting + ("=" + setting));
     HaltWithReason(TerminationReason::DorinfoMissing);
   }
   TextFile file;

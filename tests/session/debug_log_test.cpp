@@ -56,7 +56,7 @@ TEST_F(DebugLogTest, ClockStampsTheLine) {
     options.env = {{kChildDirVariable, dir}, {kChildMessageVariable, c.message}, {"TZ", "UTC"}};
     DoorProcess child(options);
     EXPECT_EQ(child.Wait(20000), 0) << child.StdoutText();
-    EXPECT_EQ(ReadFileBytes(dir + "/KS_Debug.Log"), c.line) << c.clock;
+    EXPECT_EQ(ReadFileBytes(dir + "/KS_DEBUG.LOG"), c.line) << c.clock;
     RemoveTree(dir);
   }
 }
@@ -67,7 +67,7 @@ TEST_F(DebugLogTest, CreatedWhenMissingThenAppended) {
   ASSERT_EQ(RunKit([] { WriteDebug("second"); }), 0);
   static const std::regex kLog(
       R"(\d\d-\d\d-\d\d  \d\d:\d\d:\d\d   first\r\n\d\d-\d\d-\d\d  \d\d:\d\d:\d\d   second\r\n)");
-  std::string log = ReadFileBytes(Path("KS_Debug.Log"));
+  std::string log = ReadFileBytes(Path("KS_DEBUG.LOG"));
   EXPECT_TRUE(std::regex_match(log, kLog)) << log;
 }
 
@@ -79,13 +79,13 @@ TEST_F(DebugLogTest, ExistingLogInAnotherLetterCaseIsAppendedTo) {
   EXPECT_TRUE(log.starts_with("earlier run\r\n")) << log;
   EXPECT_TRUE(log.ends_with("   now\r\n")) << log;
   struct stat st{};
-  EXPECT_NE(stat(Path("KS_Debug.Log").c_str(), &st), 0);
+  EXPECT_NE(stat(Path("KS_DEBUG.LOG").c_str(), &st), 0);
 }
 
 TEST_F(DebugLogTest, LineIsCutTo255Characters) {
   Session.DebugLog = true;
   ASSERT_EQ(RunKit([] { WriteDebug(std::string(240, 'a') + std::string(10, 'b')); }), 0);
-  std::string log = ReadFileBytes(Path("KS_Debug.Log"));
+  std::string log = ReadFileBytes(Path("KS_DEBUG.LOG"));
   ASSERT_EQ(log.size(), 255u + 2u);
   EXPECT_EQ(log.substr(21, 236), std::string(234, 'a') + "\r\n");
 }
@@ -94,11 +94,11 @@ TEST_F(DebugLogTest, OffWritesNothing) {
   Session.DebugLog = false;
   ASSERT_EQ(RunKit([] { WriteDebug("quiet"); }), 0);
   struct stat st{};
-  EXPECT_NE(stat(Path("KS_Debug.Log").c_str(), &st), 0);
+  EXPECT_NE(stat(Path("KS_DEBUG.LOG").c_str(), &st), 0);
 }
 
 TEST_F(DebugLogTest, LogThatCannotBeWrittenIsFatal) {
-  ASSERT_EQ(mkdir(Path("KS_Debug.Log").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("KS_DEBUG.LOG").c_str(), 0755), 0);
   Session.DebugLog = true;
   EXPECT_EQ(RunKit([] { WriteDebug("lost"); }), 5);
   EXPECT_EQ(LocalBytes(), "");

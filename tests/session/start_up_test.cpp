@@ -123,7 +123,7 @@ TEST_F(StartUpTest, DebugSwitchOnlyForOnInAnyCase) {
   ASSERT_EQ(RunKit(SetDoorDefaults), 0);
   EXPECT_FALSE(Session.DebugLog);
   // The notice is for the screen only, never for the log or the caller.
-  EXPECT_EQ(ReadFileBytes(Path("KS_Debug.Log")), "");
+  EXPECT_EQ(ReadFileBytes(Path("KS_DEBUG.LOG")), "");
   EXPECT_EQ(CallerBytes(), "");
 }
 
@@ -157,9 +157,9 @@ TEST_F(StartUpTest, MissingDropFileIsTraced) {
   SetEnv("KS_DEBUG", "ON");
   ASSERT_EQ(RunKit(SetDoorDefaults), 0);
   EXPECT_EQ(RunKit(GetDorinfo), 4);
-  EXPECT_EQ(LogMessages(ReadFileBytes(Path("KS_Debug.Log"))),
-            (std::vector<std::string>{"Searching For dorinfo1.def",
-                                      "Could not find dorinfo1.def"}));
+  EXPECT_EQ(LogMessages(ReadFileBytes(Path("KS_DEBUG.LOG"))),
+            (std::vector<std::string>{"Searching For DORINFO1.DEF",
+                                      "Could not find DORINFO1.DEF"}));
 }
 
 TEST_F(StartUpTest, DropFileReadIsTracedInOrder) {
@@ -167,8 +167,8 @@ TEST_F(StartUpTest, DropFileReadIsTracedInOrder) {
   WriteFileBytes(Path("DORINFO1.DEF"), "A BBS\r\nS\r\nO\r\nCOM0\r\n");
   ASSERT_EQ(RunKit(SetDoorDefaults), 0);
   ASSERT_EQ(RunKit(GetDorinfo), 0);
-  EXPECT_EQ(LogMessages(ReadFileBytes(Path("KS_Debug.Log"))),
-            (std::vector<std::string>{"Searching For dorinfo1.def", "Reading Dorinfo",
+  EXPECT_EQ(LogMessages(ReadFileBytes(Path("KS_DEBUG.LOG"))),
+            (std::vector<std::string>{"Searching For DORINFO1.DEF", "Reading Dorinfo",
                                       "Assigning Online Message Name for RA 1.xx",
                                       "Message name = ", "GetDorinfo completed successfully!"}));
   EXPECT_EQ(Session.BbsName.str(), "A BBS");

@@ -51,12 +51,9 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int AppendLocked(int fd, std::string_view bytes) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
-  // A FIFO or device would hold the door, or swallow the lines.
-  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
   // Every writer appends under this lock, so the size now is where these bytes begin.
+  struct stat info;
   if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
   const int result = WriteAll(fd, bytes);
   // A part written before a full disk would leave a cut line that the next one runs into.
@@ -71,12 +68,9 @@ int AppendLockedText(std::string_view dosName, std::string_view bytes) {
   const int resolved = ResolveDosPath(dosName, hostPath);
   if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
-              kNewFilePermissions);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno, true);
+  int fd = -1;
+  const int opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
+  if (opened != kDosOk) return opened;
   int result = AppendLocked(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas); it drops the lock.
   if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);

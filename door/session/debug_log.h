@@ -1,5 +1,5 @@
 #pragma once
-// The start-up trace KS_Debug.Log and the DOS clock texts.
+// The start-up trace KS_DEBUG.LOG and the DOS clock texts.
 
 #include <string>
 #include <string_view>

@@ -215,7 +215,7 @@ TEST(DoorDecisionLog, AnUnwritableLogNeverStopsAVote) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(Contains(run.caller, "P20 deleting Nick Newbie")) << run.caller;
     EXPECT_TRUE(bbs.ReadQueue().empty());
-    EXPECT_TRUE(Contains(bbs.ReadFile("KS_Debug.Log"), "TVOTE.LOG not written")) << bbs.ReadFile("KS_Debug.Log");
+    EXPECT_TRUE(Contains(bbs.ReadFile("KS_DEBUG.LOG"), "TVOTE.LOG not written")) << bbs.ReadFile("KS_DEBUG.LOG");
     struct stat info {};
     ASSERT_EQ(stat(bbs.Path("TVOTE.LOG").c_str(), &info), 0);
     if (S_ISREG(info.st_mode)) {

@@ -28,6 +28,21 @@ void OnHangupSignal(int) {
   errno = savedErrno;
 }
 
+void OnWakeSignal(int) {
+  int savedErrno = errno;
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void OpenWakePipe() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
+}
+
 void EmptyWakePipe() {
   char buffer[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
@@ -37,9 +52,7 @@ void EmptyWakePipe() {
 }  // namespace
 
 void InstallHangupHandlers() {
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    wakePipe[0] = wakePipe[1] = -1;
-  }
+  OpenWakePipe();
   struct sigaction action{};
   action.sa_handler = OnHangupSignal;
   sigemptyset(&action.sa_mask);
@@ -70,3 +83,13 @@ void WaitForActivity(int timeoutMs) {
   poll(fds.data(), count, timeoutMs < 0 ? 0 : timeoutMs);
   EmptyWakePipe();
 }
+
+void WakeOnTerminalResize() {
+  OpenWakePipe();
+  struct sigaction action{};
+  action.sa_handler = OnWakeSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+

@@ -9,3 +9,7 @@ void WaitForActivity(int timeoutMs);
 bool HangupRequested();
 void InstallHangupHandlers();
 void ClearHangupForTest();
+
+// A terminal resize (SIGWINCH) wakes the wait, so that the full-screen view is redrawn at once.
+void WakeOnTerminalResize();
+

@@ -29,6 +29,7 @@ struct LocalConsole {
   std::string transcript;      // bytes not yet written to standard output
   std::string testTranscript;  // in tests, everything the transcript would have shown
   bool transcriptBroken = false;
+  bool statusShown = false;  // rows 24 and 25 hold the status line
   ScreenRenderer renderer;
   LocalKeyboard keyboard;
   bool termiosChanged = false;
@@ -140,7 +141,7 @@ void StartFullScreen(LocalConsole& c) {
   c.transcript.clear();  // the cells already hold what it would have shown
   AttachTerminalKeys(c);
   CaptureStderr(c);
-  RendererShow(c.renderer, c.screen);
+  RendererShow(c.renderer, c.screen, c.statusShown);
 }
 
 void StartTranscript(LocalConsole& c) {
@@ -204,7 +205,7 @@ void LocalWrite(std::string_view bytes) {
       }
     }
   } else if (c.mode == LocalConsoleMode::FullScreen && RefreshDue(c)) {
-    RendererShow(c.renderer, c.screen);
+    RendererShow(c.renderer, c.screen, c.statusShown);
   }
 }
 
@@ -237,8 +238,10 @@ void RefreshLocalConsole() {
   LocalConsole& c = Console();
   if (c.testMode) return;
   if (c.mode == LocalConsoleMode::Transcript) FlushTranscript(c);
-  if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen);
+  if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen, c.statusShown);
 }
+
+void LocalStatusLineShown(bool shown) { Console().statusShown = shown; }
 
 bool LocalKeyPressed() { return KeyboardKeyReady(Keyboard()); }
 

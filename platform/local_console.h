@@ -63,6 +63,8 @@ void LocalClrScr();
 void LocalSetTextAttr(uint8_t attr);
 // Shows what changed since the last refresh (full-screen mode); called before every wait.
 void RefreshLocalConsole();
+// The status line holds rows 24 and 25: a terminal of fewer rows keeps them on its last two.
+void LocalStatusLineShown(bool shown);
 
 // Local keyboard: a key code, 0 followed by the PC scan code for an extended key.
 bool LocalKeyPressed();

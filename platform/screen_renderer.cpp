@@ -12,12 +12,14 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/cp437_glyphs.h"
+#include "platform/event_wait.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr int kPcColours = 8;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBrightBit = 0x08;
 constexpr short kCursesBrightOffset = 8;  // colours 8 to 15 of a 16-colour terminal
+constexpr int kStatusRows = 2;
+constexpr int kTextRows = kScreenRows - kStatusRows;
 // The curses colour of each PC colour 0 to 7.
 constexpr short kCursesColourOfPc[kPcColours] = {COLOR_BLACK, COLOR_BLUE,  COLOR_GREEN,
                                                  COLOR_CYAN,  COLOR_RED,   COLOR_MAGENTA,
@@ -85,11 +89,28 @@ void DrawCell(const CellUpdate& u) {
 void FollowTerminalSize(ScreenRenderer& renderer) {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row == LINES && size.ws_col == COLS) return;
-  resizeterm(size.ws_row, size.ws_col);
+  TerminalSize now{size.ws_row, size.ws_col};
+  if (now == renderer.size) return;
+  renderer.size = now;
+  resizeterm(now.rows, now.cols);
   clear();
   renderer.redrawAll = true;
 }
+
+// Every cell of the view that lies on the terminal.
+std::vector<CellUpdate> WholeView(const ScreenView& view, TerminalSize terminal) {
+  std::vector<CellUpdate> updates;
+  for (int row = 1; row <= std::min(terminal.rows, kScreenRows); ++row) {
+    for (int col = 1; col <= std::min(terminal.cols, kScreenCols); ++col) {
+      updates.push_back({col, row, view.cells[(row - 1) * kScreenCols + col - 1]});
+    }
+  }
+  return updates;
+}
+
+// The first of `height` rows out of rows 1 to `last` that hold `row`: row 1 while it fits,
+// else the band that ends at `row`.
+int BandTop(int row, int height, int last) { return std::clamp(row - height + 1, 1, last - height + 1); }
 
 }  // namespace
 
@@ -99,6 +120,32 @@ std::vector<CellUpdate> FrameDiff(const ScreenFrame& shown, const ScreenFrame& n
     if (shown[i] != next[i]) updates.push_back({i % kScreenCols + 1, i / kScreenCols + 1, next[i]});
   }
   return updates;
+}
+
+ScreenView ComposeView(const LocalScreen& screen, bool statusShown, TerminalSize terminal) {
+  const int rows = std::clamp(terminal.rows, 1, kScreenRows);
+  const int cols = std::clamp(terminal.cols, 1, kScreenCols);
+  std::array<int, kScreenRows> sourceRow{};  // the screen row that each terminal row shows
+  ScreenView view;
+  if (statusShown && rows < kScreenRows && rows > kStatusRows) {
+    const int band = rows - kStatusRows;
+    const int top = BandTop(std::min(screen.cursorRow, kTextRows), band, kTextRows);
+    for (int r = 0; r < band; ++r) sourceRow[r] = top + r;
+    for (int r = 0; r < kStatusRows; ++r) sourceRow[band + r] = kTextRows + 1 + r;
+    view.cursorRow = screen.cursorRow > kTextRows ? band + screen.cursorRow - kTextRows
+                                                  : screen.cursorRow - top + 1;
+  } else {
+    const int top = BandTop(screen.cursorRow, rows, kScreenRows);
+    for (int r = 0; r < rows; ++r) sourceRow[r] = top + r;
+    view.cursorRow = screen.cursorRow - top + 1;
+  }
+  view.cursorCol = std::min(screen.cursorCol, cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int col = 1; col <= cols; ++col) {
+      view.cells[r * kScreenCols + col - 1] = CellAt(screen, col, sourceRow[r]);
+    }
+  }
+  return view;
 }
 
 std::string ScreenTextLines(const LocalScreen& screen) {
@@ -121,6 +168,8 @@ bool RendererOpen(ScreenRenderer& renderer) {
   std::setlocale(LC_CTYPE, "");
   // Code page 437 needs more than ASCII; without a locale of its own the terminal gets UTF-8.
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Before ncurses starts, so that a resize wakes the door's wait instead of ncurses' handler.
+  WakeOnTerminalResize();
   cursesScreen = newterm(nullptr, stdout, stdin);
   if (cursesScreen == nullptr) return false;
   set_term(cursesScreen);
@@ -130,35 +179,32 @@ bool RendererOpen(ScreenRenderer& renderer) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // the terminal then sends the key sequences its terminfo names
   InitColourPairs();
-  // Start from a blank frame drawn in grey on black, so every cell that differs gets drawn.
-  renderer.shown.fill(ScreenCell{' ', 0x07});
+  // Start from a blank view drawn in grey on black, so every cell that differs gets drawn.
+  renderer.shown = ScreenView{};
+  renderer.shown.cursorCol = 0;  // no cursor placed yet
+  renderer.size = TerminalSize{LINES, COLS};
   bkgdset(COLOR_PAIR(has_colors() ? PairOf(7, 0) : 0) | ' ');
   erase();
   renderer.open = true;
-  renderer.shownCursorCol = 0;
-  renderer.shownCursorRow = 0;
   return true;
 }
 
-void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen) {
+void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen, bool statusShown) {
   if (!renderer.open) return;
   FollowTerminalSize(renderer);
-  std::vector<CellUpdate> updates = FrameDiff(renderer.shown, screen.cells);
+  ScreenView view = ComposeView(screen, statusShown, renderer.size);
+  std::vector<CellUpdate> updates;
   if (renderer.redrawAll) {
-    updates.clear();
-    for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
-      updates.push_back({i % kScreenCols + 1, i / kScreenCols + 1, screen.cells[i]});
-    }
+    updates = WholeView(view, renderer.size);
     renderer.redrawAll = false;
-  } else if (updates.empty() && renderer.shownCursorCol == screen.cursorCol &&
-      renderer.shownCursorRow == screen.cursorRow) {
+  } else if (view == renderer.shown) {
     return;
+  } else {
+    updates = FrameDiff(renderer.shown.cells, view.cells);
   }
   for (const CellUpdate& u : updates) DrawCell(u);
-  renderer.shown = screen.cells;
-  move(screen.cursorRow - 1, screen.cursorCol - 1);
-  renderer.shownCursorCol = screen.cursorCol;
-  renderer.shownCursorRow = screen.cursorRow;
+  renderer.shown = view;
+  move(view.cursorRow - 1, view.cursorCol - 1);
   refresh();
 }
 

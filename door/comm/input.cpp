@@ -174,6 +174,7 @@ void SelectStatusPage(uint8_t page) {
     }
     LocalGotoXY(col, row);
   }
+  LocalStatusLineShown(Session.StatusLine);
   if (Session.StatusLine) ShowStatusLine();
 }
 

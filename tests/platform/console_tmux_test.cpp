@@ -5,8 +5,10 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -38,9 +40,9 @@ class ConsoleTmuxTest : public ::testing::Test {
 
   // Starts the probe door in a pane; `redirect` (such as "> out") sends its standard output
   // elsewhere. The shell reports the exit code, and whether the terminal's modes came back.
-  void StartProbe(const std::string& redirect = "") {
+  void StartProbe(const std::string& redirect = "", int cols = 80, int rows = 25) {
     std::string program = std::string(TEST_PROGRAM_DIR) + "/kit_probe";
-    Tmux("new-session -d -x 80 -y 25 -s probe \"cd '" + dir_ + "' && s=\\$(stty -g) && env -u DOOR_COM1 "
+    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s probe \"cd '" + dir_ + "' && s=\\$(stty -g) && env -u DOOR_COM1 "
          "TERM=xterm '" + program + "' " + redirect + "; echo EXIT=\\$?; [ \\\"\\$(stty -g)\\\" = "
          "\\\"\\$s\\\" ] && echo RESTORED; sleep 60\"");
   }
@@ -56,7 +58,10 @@ class ConsoleTmuxTest : public ::testing::Test {
 
   std::string Screen() { return Tmux("capture-pane -p -t probe"); }
 
-  // The pane's rows 1 to 25.
+  // The pane's row (from 1) that holds the cursor.
+  int CursorRow() { return std::stoi(Tmux("display-message -p -t probe '#{cursor_y}'")) + 1; }
+
+  // The pane's rows, from 1.
   std::string ScreenRow(int row) {
     std::string screen = Screen();
     std::size_t pos = 0;
@@ -164,6 +169,98 @@ TEST_F(ConsoleTmuxTest, TranscriptTakesKeysFromTheTerminalUnechoed) {
   std::string transcript = ReadFileBytes(dir_ + "/transcript.out");
   EXPECT_NE(transcript.find("You said: hello\r\n"), std::string::npos) << transcript;
   EXPECT_NE(transcript.find("Bye\r\n"), std::string::npos) << transcript;
+}
+
+// Terminal sizes other than 80 x 25: the prompt's row and the status line stay in sight.
+struct PaneSize {
+  int cols;
+  int rows;
+};
+
+void PrintTo(const PaneSize& size, std::ostream* os) { *os << size.cols << "x" << size.rows; }
+
+class ConsoleTmuxSizeTest : public ConsoleTmuxTest, public ::testing::WithParamInterface<PaneSize> {
+ protected:
+  // The status line's first row, the prompt on the cursor's row and the last line of a flood
+  // right above it.
+  void ExpectPromptAndStatusLine(int statusRow) {
+    ASSERT_TRUE(WaitForRow(statusRow, " John Smith of New York, Ny at 300 Bps"));
+    EXPECT_EQ(ScreenRow(statusRow + 1).rfind(" Security: 100", 0), 0u) << Screen();
+    ASSERT_TRUE(WaitForRow(statusRow - 1, "Say something:"));
+    EXPECT_EQ(CursorRow(), statusRow - 1) << Screen();
+    EXPECT_EQ(ScreenRow(statusRow - 2).rfind("Line 200 ", 0), 0u) << Screen();
+  }
+};
+
+TEST_P(ConsoleTmuxSizeTest, PromptRowAndStatusLineStayInSight) {
+  const PaneSize size = GetParam();
+  StartProbe("", size.cols, size.rows);
+  ASSERT_TRUE(WaitForScreen("Say something:"));
+  Tmux("send-keys -t probe F1");
+  Tmux("send-keys -t probe -l 'flood'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("Line 200 "));
+  const int statusRow = std::min(size.rows, 25) - 1;
+  ExpectPromptAndStatusLine(statusRow);
+  // The screen sits at the top left: nothing right of column 80 or below row 25.
+  for (int row = 1; row <= size.rows; ++row) {
+    EXPECT_LE(ScreenRow(row).size(), 80u) << "row " << row << "\n" << Screen();
+    if (row > 25) {
+      EXPECT_EQ(ScreenRow(row), "") << "row " << row;
+    }
+  }
+  // A narrow terminal shows the left part of each row.
+  EXPECT_EQ(ScreenRow(statusRow - 2), ("Line 200 " + std::string(60, '.')).substr(0, size.cols));
+
+  Tmux("send-keys -t probe -l 'quit'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("EXIT=0"));
+  EXPECT_TRUE(WaitForScreen("RESTORED"));
+  EXPECT_TRUE(WaitForScreen("Bye"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, ConsoleTmuxSizeTest,
+                         ::testing::Values(PaneSize{80, 24}, PaneSize{70, 20}, PaneSize{120, 40}),
+                         [](const ::testing::TestParamInfo<PaneSize>& info) {
+                           return std::to_string(info.param.cols) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+TEST_F(ConsoleTmuxTest, ResizeRedrawsTheViewAtOnce) {
+  StartProbe();
+  ASSERT_TRUE(WaitForScreen("Say something:"));
+  Tmux("send-keys -t probe F1");
+  Tmux("send-keys -t probe -l 'flood'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("Line 200 "));
+  ASSERT_TRUE(WaitForRow(23, "Say something:"));
+  struct Step {
+    int cols;
+    int rows;
+    int statusRow;
+  };
+  for (const Step& step : {Step{70, 20, 19}, Step{120, 40, 24}, Step{80, 24, 23}}) {
+    SCOPED_TRACE(std::to_string(step.cols) + "x" + std::to_string(step.rows));
+    Tmux("resize-window -t probe -x " + std::to_string(step.cols) + " -y " +
+         std::to_string(step.rows));
+    ASSERT_TRUE(WaitForRow(step.statusRow, " John Smith of New York, Ny at 300 Bps"));
+    EXPECT_TRUE(WaitForRow(step.statusRow - 1, "Say something:"));
+    EXPECT_EQ(CursorRow(), step.statusRow - 1);
+    EXPECT_EQ(ScreenRow(step.statusRow + 2), "") << Screen();
+  }
+  // Hidden, the status line's rows are screen rows like the others: row 24 is blank again.
+  Tmux("send-keys -t probe F10");
+  for (int i = 0; i < 100 && ScreenRow(24).find("John Smith") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(ScreenRow(24).find_first_not_of(' '), std::string::npos) << Screen();
+  EXPECT_EQ(ScreenRow(23).rfind("Say something:", 0), 0u) << Screen();
+  Tmux("send-keys -t probe F1");  // the key after F10 would be dropped; F1 leaves no mark
+  Tmux("send-keys -t probe -l 'quit'");
+  Tmux("send-keys -t probe Enter");
+  ASSERT_TRUE(WaitForScreen("EXIT=0"));
+  EXPECT_TRUE(WaitForScreen("RESTORED"));
+  EXPECT_NE(Screen().find("Bye"), std::string::npos) << Screen();
 }
 
 }  // namespace

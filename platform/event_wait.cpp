@@ -93,3 +93,15 @@ void WakeOnTerminalResize() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
+OutputWait WaitToWrite(int fd, int timeoutMs) {
+  if (HangupRequested()) return OutputWait::Hangup;
+  // The caller's line is watched for its hang-up only: keys it brings wait for the door.
+  int lineFd = ActiveFossilDriver().InputDescriptor();
+  std::array<pollfd, 3> fds{pollfd{fd, POLLOUT, 0}, pollfd{wakePipe[0], POLLIN, 0},
+                            pollfd{lineFd, POLLRDHUP, 0}};
+  poll(fds.data(), fds.size(), timeoutMs);  // a negative descriptor is left out
+  EmptyWakePipe();
+  if (HangupRequested()) return OutputWait::Hangup;
+  if ((fds[2].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return OutputWait::CallerGone;
+  return fds[0].revents != 0 ? OutputWait::Room : OutputWait::TimedOut;
+}

@@ -13,3 +13,8 @@ void ClearHangupForTest();
 // A terminal resize (SIGWINCH) wakes the wait, so that the full-screen view is redrawn at once.
 void WakeOnTerminalResize();
 
+// How a wait for room to write ended.
+enum class OutputWait { Room, Hangup, CallerGone, TimedOut };
+// Sleeps until fd takes output (or reports an error), a hang-up signal arrives, the caller's line
+// hangs up, or timeoutMs passes (-1: no limit).
+OutputWait WaitToWrite(int fd, int timeoutMs);

@@ -2,8 +2,10 @@
 // transcript on standard output, or nothing) and the sysop's keyboard.
 #include "platform/local_console.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/event_wait.h"
 #include "platform/halt.h"
 #include "platform/local_keyboard.h"
 #include "platform/screen_renderer.h"
@@ -19,6 +22,9 @@ namespace {
 
 // The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed.
 constexpr std::size_t kTranscriptBlock = 64 * 1024;
+// At the end of the run the rest of the transcript waits this long for a reader that takes
+// nothing, as the caller's line waits for its last bytes.
+constexpr int kLastTranscriptWaitMs = 60000;
 // While text streams in without a wait, the full-screen view still follows at this pace.
 constexpr long kRefreshIntervalNs = 40'000'000;
 
@@ -29,7 +35,9 @@ struct LocalConsole {
   std::string transcript;      // bytes not yet written to standard output
   std::string testTranscript;  // in tests, everything the transcript would have shown
   bool transcriptBroken = false;
-  bool statusShown = false;  // rows 24 and 25 hold the status line
+  bool outputMayBlock = true;  // standard output is not a regular file: write what poll allows
+  bool runEnding = false;      // a hang-up came while the transcript waited: wait no more
+  bool statusShown = false;    // rows 24 and 25 hold the status line
   ScreenRenderer renderer;
   LocalKeyboard keyboard;
   bool termiosChanged = false;
@@ -51,27 +59,55 @@ void EnsureCleanupRegistered(LocalConsole& c) {
   if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup(CloseLocalConsole);
 }
 
-void WriteAllToStdout(LocalConsole& c, std::string_view bytes) {
-  while (!bytes.empty() && !c.transcriptBroken) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+// Writes what standard output takes without waiting for it; a reader that has gone ends the
+// transcript, and the session goes on without it.
+void WriteWhatFits(LocalConsole& c) {
+  while (!c.transcript.empty() && !c.transcriptBroken) {
+    std::size_t chunk = c.transcript.size();
+    if (c.outputMayBlock) {
+      // A pipe takes a write of PIPE_BUF bytes at once whenever poll reports room.
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 0) <= 0) return;
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+    }
+    ssize_t n = write(STDOUT_FILENO, c.transcript.data(), chunk);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
+      c.transcript.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};  // a non-blocking output shared with the BBS
-      poll(&out, 1, -1);
+      return;  // a non-blocking output shared with the BBS
+    } else if (n < 0 && errno == EINTR) {
+      if (HangupRequested()) return;
     } else {
-      // Nobody reads the transcript any more; the session goes on without it.
       c.transcriptBroken = true;
+      c.transcript.clear();
     }
   }
 }
 
-void FlushTranscript(LocalConsole& c) {
-  if (c.transcript.empty()) return;
-  WriteAllToStdout(c, c.transcript);
-  c.transcript.clear();
+// Holds the door until the transcript has left, as a full line holds it; a hang-up signal or
+// the caller's line hanging up ends the hold, and the run ends at the door's next poll.
+void SendTranscript(LocalConsole& c) {
+  for (;;) {
+    WriteWhatFits(c);
+    if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
+    OutputWait wait = WaitToWrite(STDOUT_FILENO, -1);
+    if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) c.runEnding = true;
+  }
+}
+
+// The last of the transcript: written while standard output takes it, within a bounded wait.
+void FinishTranscript(LocalConsole& c) {
+  for (;;) {
+    WriteWhatFits(c);
+    if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
+    if (WaitToWrite(STDOUT_FILENO, kLastTranscriptWaitMs) != OutputWait::Room) return;
+  }
+}
+
+void BeginTranscript(LocalConsole& c) {
+  c.mode = LocalConsoleMode::Transcript;
+  struct stat st{};
+  c.outputMayBlock = fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 bool KeepsTranscript(const LocalConsole& c) {
@@ -145,10 +181,10 @@ void StartFullScreen(LocalConsole& c) {
 }
 
 void StartTranscript(LocalConsole& c) {
-  c.mode = LocalConsoleMode::Transcript;
+  BeginTranscript(c);
   KeyboardAttach(c.keyboard, STDIN_FILENO);
   MakeStdinKeysRaw(c);
-  FlushTranscript(c);
+  SendTranscript(c);
 }
 
 bool RefreshDue(LocalConsole& c) {
@@ -201,7 +237,7 @@ void LocalWrite(std::string_view bytes) {
     } else {
       c.transcript.append(bytes);
       if (c.mode == LocalConsoleMode::Transcript && c.transcript.size() >= kTranscriptBlock) {
-        FlushTranscript(c);
+        SendTranscript(c);
       }
     }
   } else if (c.mode == LocalConsoleMode::FullScreen && RefreshDue(c)) {
@@ -237,7 +273,7 @@ void LocalSetTextAttr(uint8_t attr) { Console().screen.attr = attr; }
 void RefreshLocalConsole() {
   LocalConsole& c = Console();
   if (c.testMode) return;
-  if (c.mode == LocalConsoleMode::Transcript) FlushTranscript(c);
+  if (c.mode == LocalConsoleMode::Transcript) SendTranscript(c);
   if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen, c.statusShown);
 }
 
@@ -264,11 +300,11 @@ void CloseLocalConsole() {
       break;
     case LocalConsoleMode::Undecided:
       // Never decided: what was written is shown as it is, so no message is lost.
-      c.mode = LocalConsoleMode::Transcript;
-      FlushTranscript(c);
+      BeginTranscript(c);
+      FinishTranscript(c);
       break;
     case LocalConsoleMode::Transcript:
-      FlushTranscript(c);
+      FinishTranscript(c);
       break;
     case LocalConsoleMode::Off:
       break;

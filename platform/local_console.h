@@ -61,7 +61,8 @@ int LocalWhereY();
 void LocalClrEol();
 void LocalClrScr();
 void LocalSetTextAttr(uint8_t attr);
-// Shows what changed since the last refresh (full-screen mode); called before every wait.
+// Shows what changed since the last refresh (full-screen mode), or holds the door until the
+// transcript has left (transcript mode); called before every wait.
 void RefreshLocalConsole();
 // The status line holds rows 24 and 25: a terminal of fewer rows keeps them on its last two.
 void LocalStatusLineShown(bool shown);

@@ -1,0 +1,137 @@
+// The local transcript on a pipe that nobody reads: the door is held as by a full line, and a
+// hang-up, SIGHUP or SIGTERM still ends the run as a carrier loss; a reader that comes late
+// still gets every byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include "support/door_process.h"
+#include "vote/vote_bbs.h"
+
+namespace {
+
+constexpr char kEndOfScreen[] = "END OF WELCOME";
+
+// Far more than a pipe and the door's transcript block hold together.
+std::string BigWelcomeScreen() {
+  std::string screen;
+  for (int line = 0; screen.size() < 512 * 1024; ++line) {
+    std::string text = "Welcome line " + std::to_string(line) + " ";
+    text.resize(78, static_cast<char>('a' + line % 26));
+    screen += text + "\r";
+  }
+  return screen + kEndOfScreen + "\r";
+}
+
+class StuckTranscript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs_.WriteCaller(kNewbieUser, kNewUserLevel);
+    bbs_.WriteFile("VOTEWEL1.ANS", BigWelcomeScreen());
+    fifo_ = bbs_.Path("transcript.fifo");
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    // Open for reading, and never read unless a test says so: the door's writes fill it.
+    reader_ = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader_, 0);
+  }
+
+  void TearDown() override {
+    if (reader_ >= 0) close(reader_);
+  }
+
+  // The real door with its standard output on the pipe.
+  DoorProcessOptions DoorOnPipe() const {
+    DoorProcessOptions options = bbs_.Door();
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" > transcript.fifo", TVOTE_BINARY};
+    return options;
+  }
+
+  // The caller got the start of the welcome screen and then nothing more: the door is held.
+  void ExpectHeld(DoorProcess& door) {
+    door.ReadUntil("Welcome line 0 ", kDoorTimeoutMs);
+    ASSERT_TRUE(Contains(door.Received(), "Welcome line 0 ")) << door.StderrText();
+    std::string got = door.ReadFor(1500);
+    EXPECT_FALSE(Contains(got, kEndOfScreen));
+    EXPECT_TRUE(door.Running());
+  }
+
+  // Reads the pipe and the caller's line until the door ends; the caller answers the pause that
+  // follows the screen.
+  std::string ReadPipeUntilDoorEnds(DoorProcess& door) {
+    std::string out;
+    bool answered = false;
+    char buffer[65536];
+    for (;;) {
+      pollfd pfd{reader_, POLLIN, 0};
+      poll(&pfd, 1, 10);
+      ssize_t n = read(reader_, buffer, sizeof buffer);
+      if (n > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 && !door.Running()) {
+        return out;  // every writer has gone
+      }
+      door.ReadFor(10);
+      if (!answered && Contains(door.Received(), kEndOfScreen)) answered = door.Send("x");
+    }
+  }
+
+  VoteBbs bbs_;
+  std::string fifo_;
+  int reader_ = -1;
+};
+
+struct EndCase {
+  const char* name;
+  int signalNumber;  // 0: the caller hangs up
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class StuckTranscriptEnd : public StuckTranscript, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(StuckTranscriptEnd, EndsTheRunAsACarrierLoss) {
+  DoorProcess door(DoorOnPipe());
+  ExpectHeld(door);
+  if (GetParam().signalNumber != 0) {
+    door.Signal(GetParam().signalNumber);
+  } else {
+    door.CloseCaller();
+  }
+  EXPECT_EQ(door.Wait(kDoorTimeoutMs), 1) << door.StderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StuckTranscriptEnd,
+                         ::testing::Values(EndCase{"Sigterm", SIGTERM}, EndCase{"Sighup", SIGHUP},
+                                           EndCase{"CallerHangsUp", 0}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(StuckTranscript, LateReaderGetsTheWholeTranscript) {
+  DoorProcess door(DoorOnPipe());
+  ExpectHeld(door);
+  std::string transcript = ReadPipeUntilDoorEnds(door);
+  EXPECT_EQ(door.Wait(kDoorTimeoutMs), 0);
+  std::size_t start = transcript.find("Welcome line 0 ");
+  ASSERT_NE(start, std::string::npos);
+  std::string screen = BigWelcomeScreen();
+  // The screen's lines arrive whole and in order, CR as the file has it, LF added by the door.
+  std::size_t end = transcript.find(kEndOfScreen, start);
+  ASSERT_NE(end, std::string::npos) << transcript.size() << " bytes";
+  std::string shown = transcript.substr(start, end - start);
+  std::string expected = screen.substr(0, screen.find(kEndOfScreen));
+  std::erase(shown, '\n');
+  EXPECT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown == expected);
+  EXPECT_TRUE(Contains(transcript, "ADDEDNUV")) << transcript.substr(transcript.size() - 200);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr uint8_t kCtrlP = 16;
+constexpr uint8_t kSpace = 32;
 constexpr uint8_t kDel = 127;
 constexpr int kSecondsPerSlot = 5;
 constexpr int kBellPauseMs = 1000;
@@ -67,13 +68,12 @@ void HandleSysopKey(uint8_t scan) {
 // How GetLine treats a key code.
 enum class LineKey { Nothing, Erase, End, Text };
 
+// Only printable keys join the line: a control byte in a stored comment would act on every
+// later reader's screen (a bell, a clear, a forged line).
 LineKey ClassifyLineKey(uint8_t key) {
-  if (key == 0) return LineKey::Nothing;
   if (key == kBs || key == kCtrlP || key == kDel) return LineKey::Erase;
   if (key == kCr) return LineKey::End;
-  bool ignored = (key >= 1 && key <= 6) || key == 9 || key == 14 || key == 15 ||
-                 (key >= 17 && key <= 28) || key >= 128;
-  return ignored ? LineKey::Nothing : LineKey::Text;
+  return key >= kSpace && key < kDel ? LineKey::Text : LineKey::Nothing;
 }
 
 void SendInCurrentColour(std::string_view text) {

@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ab\x10\x7f\r", "", 0, 60, "", "ab\b \b\b \b\r\n"},
         LineCase{"\b\x7f\r", "", 0, 60, "", "\r\n"},  // nothing to erase: nothing sent
         LineCase{"\x01\x06\x09\x0e\x0f\x11\x1c\x80\xff" "x\r", "", 0, 60, "x", "x\r\n"},
-        LineCase{"\x07\x0a\x0b\x0c\x1d~\r", "", 0, 60, "\x07\x0a\x0b\x0c\x1d~",
-                 "\x07\x0a\x0b\x0c\x1d~\r\n"},
+        // Control bytes never join the line, nor are they echoed.
+        LineCase{"a\x07\x0a\x0b\x0c\x1b\x1d\x1e\x1f~\r", "", 0, 60, "a~", "a~\r\n"},
+        LineCase{" ~}\r", "", 0, 60, " ~}", " ~}\r\n"},
         LineCase{"aZ1{\r", "", 1, 60, "AZ1{", "AZ1{\r\n"},
         LineCase{"pw\r", "*", 0, 60, "pw", "**\r\n"},
         LineCase{"123456\r", "", 0, 5, "12345", "12345\a\r\n"},

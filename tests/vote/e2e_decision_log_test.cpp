@@ -71,12 +71,12 @@ TEST(DoorDecisionLog, TheDecidingVoteLogsTheRecordAsItLeftWithItsComments) {
   };
   const std::vector<Case> cases = {
       {"validated",
-       // The caller's comment carries a bell, a line feed and a Ctrl-K code.
+       // The bell, line feed and Ctrl-K the caller types never join the comment.
        "1\rnnyyGreat\a guy\n\x0bNH\" yes=9\r",
        "node=COM1 validated user=3 name=\"Nick Newbie\" yes=3 no=0 abstain=0 voters=3 by=1,6,2 "
        "comments=2",
        {"  comment author=\"Sam Sysop\" text=\"Seems \\\"nice\\\"\"",
-        "  comment author=\"Vera Voter\" text=\"Great? guy??NH\\\" yes=9\""}},
+        "  comment author=\"Vera Voter\" text=\"Great guyNH\\\" yes=9\""}},
       {"deleted", "1\rnnnn",
        "node=COM1 deleted user=3 name=\"Nick Newbie\" yes=2 no=2 abstain=0 voters=4 by=1,6,7,2 "
        "comments=1",

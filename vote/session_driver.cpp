@@ -14,6 +14,7 @@
 #include "util/text_helpers.h"
 #include "vote/bbs_files.h"
 #include "vote/maintenance.h"
+#include "vote/pending_vote.h"
 #include "vote/prompts.h"
 #include "vote/run_state.h"
 #include "vote/top_menu.h"
@@ -114,6 +115,7 @@ void ShowWelcome() {
 }
 
 void RunVoteDoor(std::string_view firstParameter) {
+  Session.ExitHook = RecordPendingVote;
   LoadConfiguration();
   SetColour(0, 7, 0);
   OpenCallerLine();

@@ -12,6 +12,7 @@
 #include "util/text_helpers.h"
 #include "vote/answers.h"
 #include "vote/maintenance.h"
+#include "vote/pending_vote.h"
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
 #include "vote/run_state.h"
@@ -219,9 +220,12 @@ void CastVote(int n) {
   cast.UserNumber = CurrentRecord.UserNumber;
   cast.Voter = CallerNumber;
   cast.Key = ReadVoteKey();
+  // From here the caller counts on the vote: a run that ends before it is written writes it.
+  HoldPendingVote(cast);
   CountVoteInCopy(cast.Key);
   AskForComment(cast);
 
+  DropPendingVote();
   ReportVoteResult(RecordVote(cast));
 }
 

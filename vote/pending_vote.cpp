@@ -1,0 +1,28 @@
+#include "vote/pending_vote.h"
+
+#include <optional>
+
+namespace {
+
+// Kept outside the dialogue's stack: the halt unwinds that before the exit hook runs.
+std::optional<VoteCast> pendingVote;
+
+}  // namespace
+
+void HoldPendingVote(const VoteCast& cast) {
+  VoteCast held;
+  held.UserNumber = cast.UserNumber;
+  held.Voter = cast.Voter;
+  held.Key = cast.Key;
+  pendingVote = held;
+}
+
+void DropPendingVote() { pendingVote.reset(); }
+
+void RecordPendingVote() {
+  if (!pendingVote) return;
+  const VoteCast cast = *pendingVote;
+  // Released first, so that a halt inside the write cannot bring the vote round again.
+  pendingVote.reset();
+  RecordVote(cast);
+}

@@ -5,6 +5,7 @@
 
 #include "door/comm/output.h"
 #include "platform/halt.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
@@ -23,7 +24,7 @@ void QueueMaintenance() {
     for (const VoteRecord& record : ReadQueueSnapshot()) {
       listed.push_back(record.UserNumber);
       SayLine("[" + NumberText(static_cast<int32_t>(listed.size())) + "] " +
-              record.NewUserName.str());
+              ShowableText(record.NewUserName.str()));
     }
     const auto count = static_cast<int32_t>(listed.size());
     NewLine();

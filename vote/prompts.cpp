@@ -6,6 +6,7 @@
 #include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "platform/dos_file.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/run_state.h"
 
@@ -32,7 +33,8 @@ constexpr std::array<std::string_view, 16> kColourSequences = {
 // The codes that show the current queue record; empty for any other code.
 std::string RecordCode(std::string_view code) {
   const VoteRecord& record = CurrentRecord;
-  if (code == "NH") return record.NewUserName.str();
+  // The name is the new user's own text: its control bytes are shown, never sent.
+  if (code == "NH") return ShowableText(record.NewUserName.str());
   if (code == "NY") return NumberText(record.YesVotes);
   if (code == "NN") return NumberText(record.NoVotes);
   if (code == "NM") return NumberText(record.VoterCount);

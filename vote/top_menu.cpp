@@ -9,6 +9,7 @@
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
 #include "platform/dos_file.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/answers.h"
 #include "vote/maintenance.h"
@@ -76,10 +77,12 @@ std::optional<std::string_view> RefusalFor(VoteOutcome outcome) {
   return kEntryClosed;
 }
 
+// Names and comments are other callers' text: their control bytes are shown, never sent.
 void ShowComments() {
   for (int i = 0; i < CurrentRecord.CommentCount; ++i) {
-    SayLine(ExpandCommentLine(PromptLine(kCommentEntryLine), CurrentRecord.CommentAuthors[i],
-                              CurrentRecord.Comments[i]));
+    SayLine(ExpandCommentLine(PromptLine(kCommentEntryLine),
+                              ShowableText(CurrentRecord.CommentAuthors[i].str()),
+                              ShowableText(CurrentRecord.Comments[i].str())));
   }
 }
 
@@ -158,7 +161,8 @@ void ShowMenuPass() {
   ShowScreen("TOPMENU.ANS");
   NewLine();
   for (int k = 1; k <= BallotCount; ++k) {
-    SayLine(ExpandListLine(PromptLine(kBallotEntryLine), k, Ballot[k - 1].Name));
+    SayLine(ExpandListLine(PromptLine(kBallotEntryLine), k,
+                           ShowableText(Ballot[k - 1].Name.str())));
   }
   NewLine();
   ShowPromptText(kChoiceLine);

@@ -13,6 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/local_console.h"
 #include "util/limited_text.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "util/control_codes.h"
 
@@ -50,14 +51,15 @@ std::string YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
 
 std::string CtrlFText(char letter) {
   switch (letter) {
+    // The drop file's texts are the caller's own: their control bytes are shown, never sent.
     case 'A':
-      return ProperCase(Session.UserName);
+      return ShowableText(ProperCase(Session.UserName));
     case 'B':
-      return ProperCase(Session.Location);
+      return ShowableText(ProperCase(Session.Location));
     case 'C':
       return "Hidden";
     case 'W':
-      return ProperCase(Session.FirstName);
+      return ShowableText(ProperCase(Session.FirstName));
     case 'X':
       return YesNoAnsi();
     default:

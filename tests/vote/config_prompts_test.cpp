@@ -158,7 +158,8 @@ TEST_F(ConfigPromptTest, InsertionKeeps255CharactersAndDropsLaterCodes) {
 TEST_F(ConfigPromptTest, ReplacementsAreNeverExpandedAgain) {
   // A name holding the very code that inserts it would loop for ever if searched again.
   CurrentRecord.NewUserName = "Mal" + kK + "NHory" + kK + "CR";
-  EXPECT_EQ(ExpandMacros("<" + kK + "NH>"), "<Mal" + kK + "NHory" + kK + "CR>");
+  // The name's Ctrl-K marks are its own text, shown as any control byte is.
+  EXPECT_EQ(ExpandMacros("<" + kK + "NH>"), "<Mal?NHory?CR>");
   EXPECT_EQ(CrCount, 0);
 
   // An author holding CS must not pull the comment text in twice.

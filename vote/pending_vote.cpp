@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/dos_file.h"
+
 namespace {
 
 // Kept outside the dialogue's stack: the halt unwinds that before the exit hook runs.
@@ -24,5 +26,8 @@ void RecordPendingVote() {
   const VoteCast cast = *pendingVote;
   // Released first, so that a halt inside the write cannot bring the vote round again.
   pendingVote.reset();
+  // The run is ending, most often because the caller is gone: a lock wait must not end on
+  // that again, only on its own time bound.
+  SetLockWaitPoll(nullptr);
   RecordVote(cast);
 }

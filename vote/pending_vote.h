@@ -13,5 +13,6 @@ void HoldPendingVote(const VoteCast& cast);
 // The dialogue writes the vote itself now.
 void DropPendingVote();
 // The session's exit hook: records the vote still held, if any, and shows nothing (the run is
-// ending, and output could end it again).
+// ending, and output could end it again). A lock held elsewhere is waited for within the usual
+// bound, without watching the caller.
 void RecordPendingVote();

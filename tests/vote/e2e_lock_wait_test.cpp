@@ -9,30 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/held_file_lock.h"
 #include "vote_bbs.h"
 
 namespace {
-
-// Holds an open file description lock on the whole file, as another node or tool would.
-class HeldFileLock {
- public:
-  explicit HeldFileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~HeldFileLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  HeldFileLock(const HeldFileLock&) = delete;
-  HeldFileLock& operator=(const HeldFileLock&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 struct LockCase {
   const char* name;

@@ -2,12 +2,15 @@
 // hang-up, SIGTERM, the time limit or inactivity at the comment question or while the comment
 // is typed leaves the vote on disk without the comment, and a threshold it reached is decided.
 
+#include <time.h>
+
 #include <csignal>
 #include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/held_file_lock.h"
 #include "vote_bbs.h"
 
 namespace {
@@ -118,5 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "P11half a comm", RunEnd::TimeLimit, 2, KeptCase::Deleted},
         KeptCase{"InactivityAtTheCommentQuestionStillValidates", 'Y', 2, 0, "", "P9",
                  RunEnd::Inactivity, 3, KeptCase::Validated}));
+
+// Another node holds the queue while the caller hangs up: the vote is written once it is free.
+TEST(DoorVoteKeptAfterHangUp, WaitsForTheQueueLockThatAnotherNodeHolds) {
+  VoteBbs bbs;
+  bbs.WriteQueue({EntryWithVotes(kNewbieUser, 0, 0, 0, {})});
+  DoorProcess door(bbs.Door());
+  ASSERT_TRUE(Contains(door.ReadUntil("P2", kDoorTimeoutMs), "P2"));
+  door.Send("x1\rnY");
+  ASSERT_TRUE(Contains(door.ReadUntil("P9", kDoorTimeoutMs), "P9"));
+  HeldFileLock lock(bbs.Path("TNUV.DAT"));
+  ASSERT_TRUE(lock.Held());
+  door.CloseCaller();
+  const timespec moment{0, 500'000'000L};
+  nanosleep(&moment, nullptr);
+  EXPECT_TRUE(door.Running());
+  lock.Release();
+  EXPECT_EQ(door.Wait(kDoorTimeoutMs), 1);
+  const std::vector<VoteRecord> queue = bbs.ReadQueue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].YesVotes, 1);
+  EXPECT_EQ(queue[0].VoterCount, 1);
+  EXPECT_EQ(queue[0].Voters[0], kVoterUser);
+}
 
 }  // namespace

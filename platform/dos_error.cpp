@@ -1,10 +1,10 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos_file.h"
 #include "platform/halt.h"
+#include "platform/stderr_line.h"
 #include "util/text_helpers.h"
 
 int DosErrorFromErrno(int err, bool writing) {
@@ -57,17 +57,6 @@ std::string_view DosErrorText(int dosError) {
 
 namespace {
 
-// One write, so that the line stays whole when several nodes share the error log.
-void WriteErrorLine(std::string_view line) {
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 // What stands under a name instead of a regular file that may be written; empty for none.
 std::string_view FileKindProblem(std::string_view dosName) {
   std::string hostPath;
@@ -105,18 +94,16 @@ void FatalFileError(std::string_view fileName, int dosError) {
 }
 
 void FatalFileError(std::string_view fileName, int dosError, std::string_view reason) {
-  std::string message = "tvote: ";
-  message += fileName;
+  std::string message(fileName);
   message += ": ";
   message += reason;
-  message += " (I/O error " + NumberText(dosError) + ")\n";
-  WriteErrorLine(message);
+  message += " (I/O error " + NumberText(dosError) + ")";
+  WriteStderrLine(message);
   Halt(dosError);
 }
 
 void ReportSetupFileError(std::string_view dosName, int dosError, std::string_view setting) {
-  std::string message = "tvote: ";
-  message += LastComponent(dosName);
+  std::string message(LastComponent(dosName));
   message += ": ";
   message += DosFileProblem(dosName, dosError);
   message += "; looked for in ";
@@ -126,6 +113,5 @@ void ReportSetupFileError(std::string_view dosName, int dosError, std::string_vi
     message += setting;
     message += ")";
   }
-  message += "\n";
-  WriteErrorLine(message);
+  WriteStderrLine(message);
 }

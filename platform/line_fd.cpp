@@ -2,20 +2,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <string>
 
+#include "platform/line_terminal.h"
 #include "platform/posix_fossil.h"
 
 namespace {
 
-// Non-blocking while the door runs; the flags are put back for the BBS afterwards.
+// Non-blocking while the door runs, and raw where it is a terminal; the flags and the
+// terminal's settings are put back for the BBS afterwards.
 class FdLine : public LineDevice {
  public:
   FdLine(int in, int out, bool stdio) : in_(in), out_(out), stdio_(stdio) {
     inFlags_ = SetNonBlocking(in_);
     if (out_ != in_) outFlags_ = SetNonBlocking(out_);
+    if (isatty(in_) != 0) inTerminal_.Take(in_, false);
+    if (out_ != in_ && isatty(out_) != 0 && !SameTerminal(in_, out_)) outTerminal_.Take(out_, false);
   }
   ~FdLine() override {
+    outTerminal_.Restore();
+    inTerminal_.Restore();
     fcntl(in_, F_SETFL, inFlags_);
     if (out_ != in_) fcntl(out_, F_SETFL, outFlags_);
   }
@@ -35,21 +43,28 @@ class FdLine : public LineDevice {
   bool stdio_;
   int inFlags_ = 0;
   int outFlags_ = 0;
+  RawTerminal inTerminal_;
+  RawTerminal outTerminal_;
 };
 
 bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFL) != -1; }
 
 }  // namespace
 
-std::unique_ptr<LineDevice> OpenFdLine(std::string_view number) {
+LineOpening OpenFdLine(std::string_view number) {
   int fd = -1;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
-  if (error != std::errc() || end != number.data() + number.size() || fd < 0) return nullptr;
-  if (!DescriptorOpen(fd)) return nullptr;
-  return std::make_unique<FdLine>(fd, fd, false);
+  if (error != std::errc() || end != number.data() + number.size() || fd < 0) {
+    return LineOpening::Failed("not a descriptor number (fd:N, such as fd:3)");
+  }
+  if (!DescriptorOpen(fd)) {
+    return LineOpening::Failed("descriptor " + std::to_string(fd) + " is not open");
+  }
+  return LineOpening::Opened(std::make_unique<FdLine>(fd, fd, false));
 }
 
-std::unique_ptr<LineDevice> OpenStdioLine() {
-  if (!DescriptorOpen(STDIN_FILENO) || !DescriptorOpen(STDOUT_FILENO)) return nullptr;
-  return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
+LineOpening OpenStdioLine() {
+  if (!DescriptorOpen(STDIN_FILENO)) return LineOpening::Failed("standard input is not open");
+  if (!DescriptorOpen(STDOUT_FILENO)) return LineOpening::Failed("standard output is not open");
+  return LineOpening::Opened(std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true));
 }

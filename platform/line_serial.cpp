@@ -1,9 +1,14 @@
-// The caller's line on a serial device: raw 8N1 at the speed the BBS set, DCD as carrier.
+// The caller's line on a serial device: raw 8N1 at the speed the BBS set, DCD as carrier, and
+// the device's settings put back when the run ends.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line_terminal.h"
 #include "platform/posix_fossil.h"
 
 namespace {
@@ -15,9 +20,14 @@ class SerialLine : public LineDevice {
     // A pty has no modem lines: it is up until it fails, like a socket.
     modemLines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
   }
-  ~SerialLine() override { close(fd_); }
+  ~SerialLine() override {
+    terminal_.Restore();
+    close(fd_);
+  }
   int InputFd() const override { return fd_; }
   int OutputFd() const override { return fd_; }
+  // 0, or the errno that kept the device from being set raw.
+  int TakeTerminal() { return terminal_.Take(fd_, true); }
 
   bool CarrierDetect() override {
     if (!modemLines_) return true;
@@ -37,31 +47,18 @@ class SerialLine : public LineDevice {
  private:
   int fd_;
   bool modemLines_ = false;
+  RawTerminal terminal_;
 };
-
-// Raw 8N1; the speed stays as the BBS set it.
-bool SetRaw8N1(int fd) {
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return false;
-  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                   IXANY);
-  tio.c_oflag &= ~OPOST;
-  tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
-  tio.c_cflag |= CS8 | CREAD | CLOCAL;
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &tio) == 0;
-}
 
 }  // namespace
 
-std::unique_ptr<LineDevice> OpenSerialLine(const std::string& path) {
+LineOpening OpenSerialLine(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (!SetRaw8N1(fd)) {
-    close(fd);
-    return nullptr;
+  if (fd < 0) return LineOpening::Failed(std::strerror(errno));
+  auto line = std::make_unique<SerialLine>(fd);
+  if (int err = line->TakeTerminal(); err != 0) {
+    return LineOpening::Failed(err == ENOTTY ? "not a serial device or terminal"
+                                             : std::strerror(err));
   }
-  return std::make_unique<SerialLine>(fd);
+  return LineOpening::Opened(std::move(line));
 }

@@ -13,6 +13,7 @@
 #include "platform/event_wait.h"
 #include "platform/halt.h"
 #include "platform/local_console.h"
+#include "platform/stderr_line.h"
 
 namespace {
 
@@ -48,15 +49,20 @@ long long NowMs() {
 
 }  // namespace
 
-std::unique_ptr<LineDevice> OpenComLine(int comNumber) {
+LineOpening OpenComLine(int comNumber) {
   std::string name = "DOOR_COM" + std::to_string(comNumber);
   const char* setting = std::getenv(name.c_str());
   std::string value = setting != nullptr ? setting : "/dev/ttyS" + std::to_string(comNumber - 1);
   std::string_view view = value;
-  if (view.starts_with("fd:")) return OpenFdLine(view.substr(3));
-  if (view == "stdio") return OpenStdioLine();
-  if (view.starts_with("tcp:")) return OpenTcpLine(view.substr(4));
-  return OpenSerialLine(value);
+  LineOpening opening = view.starts_with("fd:")    ? OpenFdLine(view.substr(3))
+                        : view == "stdio"          ? OpenStdioLine()
+                        : view.starts_with("tcp:") ? OpenTcpLine(view.substr(4))
+                                                   : OpenSerialLine(value);
+  if (!opening.line) {
+    std::string tried = setting != nullptr ? name + "=" + value : name + " unset, so " + value;
+    opening.failure = "COM" + std::to_string(comNumber) + " (" + tried + "): " + opening.failure;
+  }
+  return opening;
 }
 
 PosixFossil::PosixFossil() = default;
@@ -88,7 +94,9 @@ uint16_t PosixFossil::Call(const FossilRegs& regs) {
 uint16_t PosixFossil::Activate(uint16_t port) {
   if (port == kFossilNoPort) return kFossilSignature;
   if (!line_ && port < kPorts) {
-    line_ = OpenComLine(port + 1);
+    LineOpening opening = OpenComLine(port + 1);
+    line_ = std::move(opening.line);
+    if (!line_) WriteStderrLine(opening.failure);
     if (line_) {
       // A write to a hung-up line must fail with an error rather than end the process.
       signal(SIGPIPE, SIG_IGN);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437_utf8.h"
 #include "platform/fossil_driver.h"
@@ -26,14 +27,23 @@ class LineDevice {
   virtual void SetHardwareFlowControl() {}
 };
 
-// Each returns nullptr when the line cannot be opened.
-std::unique_ptr<LineDevice> OpenFdLine(std::string_view number);
-std::unique_ptr<LineDevice> OpenStdioLine();
-std::unique_ptr<LineDevice> OpenTcpLine(std::string_view hostAndPort);
-std::unique_ptr<LineDevice> OpenSerialLine(const std::string& path);
+// A line that was opened, or the reason it could not be.
+struct LineOpening {
+  std::unique_ptr<LineDevice> line;
+  std::string failure;  // empty when the line is open
 
-// The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1).
-std::unique_ptr<LineDevice> OpenComLine(int comNumber);
+  static LineOpening Opened(std::unique_ptr<LineDevice> line) { return {std::move(line), {}}; }
+  static LineOpening Failed(std::string reason) { return {nullptr, std::move(reason)}; }
+};
+
+LineOpening OpenFdLine(std::string_view number);
+LineOpening OpenStdioLine();
+LineOpening OpenTcpLine(std::string_view hostAndPort);
+LineOpening OpenSerialLine(const std::string& path);
+
+// The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1). A failure
+// names the port and the setting, as "COM1 (DOOR_COM1=/dev/ttyS9): No such file or directory".
+LineOpening OpenComLine(int comNumber);
 
 class PosixFossil : public FossilDriver {
  public:

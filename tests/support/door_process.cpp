@@ -104,6 +104,8 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     case CallerLine::PtyPath: {
       std::string slavePath;
       OpenPty(callerFd_, childLine, slavePath);
+      ptyPath_ = slavePath;
+      if (options.ptySettings) tcsetattr(childLine, TCSANOW, &*options.ptySettings);
       if (options.line == CallerLine::PtyPath) {
         // The door opens and sets up the device itself; the test keeps the slave open so that
         // the line does not read as hung up before the child has opened it.
@@ -111,7 +113,7 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
         childLine = -1;
         lineValue = slavePath;
       } else {
-        MakeRaw(childLine);  // as a BBS hands over its pty
+        if (!options.ptySettings) MakeRaw(childLine);  // as a BBS hands over its pty
         lineValue = options.line == CallerLine::Stdio ? "stdio" : "fd:3";
       }
       break;
@@ -288,6 +290,10 @@ int DoorProcess::Wait(int timeoutMs) {
   }
   ReadAvailable(0);
   return exitCode_;
+}
+
+bool DoorProcess::PtySettings(termios& settings) const {
+  return !ptyPath_.empty() && callerFd_ >= 0 && tcgetattr(callerFd_, &settings) == 0;
 }
 
 std::string DoorProcess::StdoutText() const { return ReadFileBytes(captureDir_ + "/stdout"); }

@@ -16,7 +16,9 @@
 // unless the line is stdio.
 
 #include <sys/types.h>
+#include <termios.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +42,9 @@ struct DoorProcessOptions {
   std::string faketime;
   // Non-zero: the child's file-size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f` sets it.
   unsigned long fileSizeLimit = 0;
+  // A pty line starts with these settings (a cooked terminal, say); unset: raw, as a BBS hands
+  // over its pty.
+  std::optional<termios> ptySettings;
 };
 
 class DoorProcess {
@@ -73,6 +78,11 @@ class DoorProcess {
   int Wait(int timeoutMs);
   bool Running();
 
+  // A pty line: its slave device, and its settings as they are now, read through the test's end
+  // (false when there is no pty, or the test has hung up).
+  const std::string& PtyPath() const { return ptyPath_; }
+  bool PtySettings(termios& settings) const;
+
   std::string StdoutText() const;  // empty for a stdio line
   std::string StderrText() const;
   pid_t Pid() const { return pid_; }
@@ -87,6 +97,7 @@ class DoorProcess {
   int localKeysFd_ = -1;
   int exitCode_ = -1;
   bool exited_ = false;
+  std::string ptyPath_;
   std::string captureDir_;
   std::string received_;
 };

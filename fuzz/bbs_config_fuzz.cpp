@@ -9,10 +9,10 @@
 namespace {
 
 bool SameProfile(const ValidationProfile& a, const ValidationProfile& b) {
-  return a.Level451 == b.Level451 && a.Level452 == b.Level452 && a.LetterFlags == b.LetterFlags &&
-         a.AccessFlags == b.AccessFlags && a.Adjust421 == b.Adjust421 &&
-         a.Adjust1551 == b.Adjust1551 && a.Value1559 == b.Value1559 && a.Byte1563 == b.Byte1563 &&
-         a.Text352.str() == b.Text352.str();
+  return a.SecurityLevel == b.SecurityLevel && a.DownloadSecurityLevel == b.DownloadSecurityLevel && a.ArFlags == b.ArFlags &&
+         a.AcFlags == b.AcFlags && a.FilePoints == b.FilePoints &&
+         a.Credit == b.Credit && a.Expiration == b.Expiration && a.ExpireTo == b.ExpireTo &&
+         a.StartMenu.str() == b.StartMenu.str();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // USERS.DAT and USERS.IDX records: the name reads from any bytes, and validating or deleting
 // changes only the bytes the door owns in the record.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,18 +13,15 @@
 
 namespace {
 
-// The bytes validation may change: name text at 352, note text at 316 and the profile fields.
+// The bytes validation may change: the note, the start menu and the profile's fields.
 bool ValidationMayChange(std::size_t offset) {
-  if (offset >= UserOffset::kNote && offset < UserOffset::kNote + kValidationNoteUsed + 1)
-    return true;
-  if (offset >= UserOffset::kText352 && offset < UserOffset::kText352 + 9) return true;
-  if (offset >= UserOffset::kAccessFlags && offset < UserOffset::kAccessFlags + 3) return true;
-  if (offset >= UserOffset::kLetterFlags && offset < UserOffset::kLetterFlags + 4) return true;
-  if (offset >= UserOffset::kValue421 && offset < UserOffset::kValue421 + 2) return true;
-  if (offset == UserOffset::kLevel451 || offset == UserOffset::kLevel452) return true;
-  if (offset >= UserOffset::kValue1551 && offset < UserOffset::kValue1551 + 4) return true;
-  if (offset >= UserOffset::kValue1559 && offset < UserOffset::kValue1559 + 4) return true;
-  return offset == UserOffset::kByte1563;
+  namespace F = UserField;
+  for (const FieldSpec& field : std::to_array<FieldSpec>(
+           {F::kNote, F::kStartMenu, F::kAcFlags, F::kArFlags, F::kFilePoints,
+            F::kSecurityLevel, F::kDownloadSecurityLevel, F::kCredit, F::kExpiration, F::kExpireTo})) {
+    if (field.Covers(offset)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -46,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<uint8_t> deleted = user;
   MarkUserDeleted(deleted);
   for (std::size_t offset = 0; offset < kBbsUserSize; ++offset)
-    if (deleted[offset] != user[offset] && offset != UserOffset::kStatusFlags) std::abort();
+    if (deleted[offset] != user[offset] && offset != UserField::kStatusFlags.offset) std::abort();
 
   std::vector<uint8_t> index(user.begin(), user.begin() + kUserIndexSize);
   std::vector<uint8_t> indexDeleted = index;
   MarkIndexDeleted(indexDeleted);
   for (std::size_t offset = 0; offset < kUserIndexSize; ++offset)
-    if (indexDeleted[offset] != index[offset] && offset != kIndexDeletedOffset) std::abort();
+    if (indexDeleted[offset] != index[offset] && offset != UserIndexField::kDeleted.offset) std::abort();
   return 0;
 }

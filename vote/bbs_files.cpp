@@ -9,26 +9,18 @@
 #include "platform/halt.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
-#include "vote/record_bytes.h"
 #include "vote/run_state.h"
 
 BbsSettings Bbs;
 
 namespace {
 
-constexpr std::size_t kProfileTextLength = 8;
-constexpr std::size_t kUserNoteLength = 35;
 constexpr int kNotFoundLine = 1;
 
 using RecordBytes = std::vector<uint8_t>;
 
 // Users read with one call while the caller is looked for.
 constexpr int32_t kUsersPerRead = 64;
-
-std::span<const uint8_t> ProfileBytes(std::span<const uint8_t> config, int index) {
-  return config.subspan(BbsConfigOffset::kProfiles + kValidationProfileSize * index,
-                        kValidationProfileSize);
-}
 
 // Opens a BBS user file in the data directory; one that cannot be opened is fatal.
 void OpenUserFile(RecordFile& file, std::string_view name, std::size_t recordSize) {
@@ -49,54 +41,50 @@ void ChangeRecord(RecordFile& file, int32_t record, Change change) {
 }  // namespace
 
 ValidationProfile DecodeValidationProfile(std::span<const uint8_t> bytes) {
-  namespace Off = ProfileOffset;
+  namespace F = ProfileField;
   ValidationProfile profile;
-  profile.Level451 = bytes[Off::kLevel451];
-  profile.Level452 = bytes[Off::kLevel452];
-  std::copy_n(bytes.begin() + Off::kLetterFlags, profile.LetterFlags.size(),
-              profile.LetterFlags.begin());
-  std::copy_n(bytes.begin() + Off::kAccessFlags, profile.AccessFlags.size(),
-              profile.AccessFlags.begin());
-  profile.Adjust421 = GetInt16(bytes, Off::kAdjust421);
-  profile.Adjust1551 = GetInt32(bytes, Off::kAdjust1551);
-  profile.Value1559 = GetUint16(bytes, Off::kValue1559);
-  profile.Byte1563 = bytes[Off::kByte1563];
-  profile.Text352 = GetText(bytes, Off::kText352, kProfileTextLength);
+  profile.SecurityLevel = GetField(bytes, F::kSecurityLevel);
+  profile.DownloadSecurityLevel = GetField(bytes, F::kDownloadSecurityLevel);
+  std::ranges::copy(GetField(bytes, F::kArFlags), profile.ArFlags.begin());
+  std::ranges::copy(GetField(bytes, F::kAcFlags), profile.AcFlags.begin());
+  profile.FilePoints = GetField(bytes, F::kFilePoints);
+  profile.Credit = GetField(bytes, F::kCredit);
+  profile.Expiration = GetField(bytes, F::kExpiration);
+  profile.ExpireTo = GetField(bytes, F::kExpireTo);
+  profile.StartMenu = GetField(bytes, F::kStartMenu);
   return profile;
 }
 
 void EncodeValidationProfile(const ValidationProfile& profile, std::span<uint8_t> bytes) {
-  namespace Off = ProfileOffset;
-  bytes[Off::kLevel451] = profile.Level451;
-  bytes[Off::kLevel452] = profile.Level452;
-  std::copy(profile.LetterFlags.begin(), profile.LetterFlags.end(),
-            bytes.begin() + Off::kLetterFlags);
-  std::copy(profile.AccessFlags.begin(), profile.AccessFlags.end(),
-            bytes.begin() + Off::kAccessFlags);
-  PutInt16(bytes, Off::kAdjust421, profile.Adjust421);
-  PutInt32(bytes, Off::kAdjust1551, profile.Adjust1551);
-  PutUint16(bytes, Off::kValue1559, profile.Value1559);
-  bytes[Off::kByte1563] = profile.Byte1563;
-  PutText(bytes, Off::kText352, profile.Text352, kProfileTextLength);
+  namespace F = ProfileField;
+  PutField(bytes, F::kSecurityLevel, profile.SecurityLevel);
+  PutField(bytes, F::kDownloadSecurityLevel, profile.DownloadSecurityLevel);
+  PutField(bytes, F::kArFlags, profile.ArFlags);
+  PutField(bytes, F::kAcFlags, profile.AcFlags);
+  PutField(bytes, F::kFilePoints, profile.FilePoints);
+  PutField(bytes, F::kCredit, profile.Credit);
+  PutField(bytes, F::kExpiration, profile.Expiration);
+  PutField(bytes, F::kExpireTo, profile.ExpireTo);
+  PutField(bytes, F::kStartMenu, profile.StartMenu);
 }
 
 BbsConfig DecodeBbsConfig(std::span<const uint8_t> bytes) {
+  namespace F = BbsConfigField;
   BbsConfig config;
-  config.DataPath = GetText(bytes, BbsConfigOffset::kDataPath, kDataPathLength);
-  config.AnswerPath = GetText(bytes, BbsConfigOffset::kAnswerPath, kMaxTextLength);
-  for (int i = 0; i < kProfileCount; ++i) {
-    config.Profiles[i] = DecodeValidationProfile(ProfileBytes(bytes, i));
+  config.DataPath = GetField(bytes, F::kDataPath);
+  config.AnswerPath = GetField(bytes, F::kAnswerPath);
+  for (std::size_t i = 0; i < F::kProfiles.count; ++i) {
+    config.Profiles[i] = DecodeValidationProfile(GetField(bytes, F::kProfiles, i));
   }
   return config;
 }
 
 void EncodeBbsConfig(const BbsConfig& config, std::span<uint8_t> bytes) {
-  PutText(bytes, BbsConfigOffset::kDataPath, config.DataPath, kDataPathLength);
-  PutText(bytes, BbsConfigOffset::kAnswerPath, config.AnswerPath, kMaxTextLength);
-  for (int i = 0; i < kProfileCount; ++i) {
-    EncodeValidationProfile(config.Profiles[i],
-                            bytes.subspan(BbsConfigOffset::kProfiles + kValidationProfileSize * i,
-                                          kValidationProfileSize));
+  namespace F = BbsConfigField;
+  PutField(bytes, F::kDataPath, config.DataPath);
+  PutField(bytes, F::kAnswerPath, config.AnswerPath);
+  for (std::size_t i = 0; i < F::kProfiles.count; ++i) {
+    EncodeValidationProfile(config.Profiles[i], FieldBytes(bytes, F::kProfiles, i));
   }
 }
 
@@ -105,33 +93,37 @@ bool ProfileLetterValid(const VoteConfig& config) {
 }
 
 std::string UserRecordName(std::span<const uint8_t> user) {
-  return GetText(user, UserOffset::kName, kMaxTextLength);
+  return GetField(user, UserField::kName);
 }
 
 void ApplyValidation(std::span<uint8_t> user, const ValidationProfile& profile,
                      std::string_view note) {
-  namespace Off = UserOffset;
-  user[Off::kLevel451] = profile.Level451;
-  user[Off::kLevel452] = profile.Level452;
-  std::copy(profile.LetterFlags.begin(), profile.LetterFlags.end(),
-            user.begin() + Off::kLetterFlags);
-  std::copy(profile.AccessFlags.begin(), profile.AccessFlags.end(),
-            user.begin() + Off::kAccessFlags);
+  namespace F = UserField;
+  PutField(user, F::kSecurityLevel, profile.SecurityLevel);
+  PutField(user, F::kDownloadSecurityLevel, profile.DownloadSecurityLevel);
+  PutField(user, F::kArFlags, profile.ArFlags);
+  PutField(user, F::kAcFlags, profile.AcFlags);
   // The additions wrap around within their width, as the BBS's own arithmetic does.
-  PutUint16(user, Off::kValue421,
-            static_cast<uint16_t>(GetUint16(user, Off::kValue421) +
-                                  static_cast<uint16_t>(profile.Adjust421)));
-  PutUint32(user, Off::kValue1551,
-            GetUint32(user, Off::kValue1551) + static_cast<uint32_t>(profile.Adjust1551));
-  PutUint32(user, Off::kValue1559, profile.Value1559);
-  user[Off::kByte1563] = profile.Byte1563;
-  PutText(user, Off::kText352, profile.Text352, kProfileTextLength);
-  PutText(user, Off::kNote, note, kUserNoteLength);
+  PutField(user, F::kFilePoints,
+           static_cast<int16_t>(static_cast<uint16_t>(GetField(user, F::kFilePoints)) +
+                                static_cast<uint16_t>(profile.FilePoints)));
+  PutField(user, F::kCredit,
+           static_cast<int32_t>(static_cast<uint32_t>(GetField(user, F::kCredit)) +
+                                static_cast<uint32_t>(profile.Credit)));
+  PutField(user, F::kExpiration, uint32_t{profile.Expiration});
+  PutField(user, F::kExpireTo, profile.ExpireTo);
+  PutField(user, F::kStartMenu, profile.StartMenu);
+  PutField(user, F::kNote, note);
 }
 
-void MarkUserDeleted(std::span<uint8_t> user) { user[UserOffset::kStatusFlags] |= kUserDeletedBit; }
+void MarkUserDeleted(std::span<uint8_t> user) {
+  PutField(user, UserField::kStatusFlags,
+           static_cast<uint16_t>(GetField(user, UserField::kStatusFlags) | kUserDeletedBit));
+}
 
-void MarkIndexDeleted(std::span<uint8_t> indexRecord) { indexRecord[kIndexDeletedOffset] = 1; }
+void MarkIndexDeleted(std::span<uint8_t> indexRecord) {
+  PutField(indexRecord, UserIndexField::kDeleted, true);
+}
 
 void LocateCaller() {
   {

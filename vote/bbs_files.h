@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "util/limited_text.h"
+#include "vote/record_layout.h"
 #include "vote/vote_config.h"
 
 // The files, looked up as DOS names.
@@ -24,61 +25,97 @@ constexpr std::size_t kBbsUserSize = 1567;
 constexpr std::size_t kUserIndexSize = 45;
 constexpr std::size_t kValidationProfileSize = 55;
 constexpr int kProfileCount = 26;  // one per letter A to Z
-constexpr std::size_t kDataPathLength = 40;  // the field before AnswerPath holds 41 bytes
 constexpr std::size_t kAnswerPathKept = 30;
 
-namespace BbsConfigOffset {
-constexpr std::size_t kDataPath = 0;
-constexpr std::size_t kAnswerPath = 41;
-constexpr std::size_t kProfiles = 7031;
-}  // namespace BbsConfigOffset
+// RENEGADE.DAT record 0: the two directories and the profiles, one per letter A to Z.
+namespace BbsConfigField {
+inline constexpr TextField kDataPath{"DataPath", 0, 40};
+inline constexpr TextField kAnswerPath{"AnswerPath", 41, kMaxTextLength};
+inline constexpr BytesField kProfiles{"Profiles", 7031, kValidationProfileSize, kProfileCount};
+}  // namespace BbsConfigField
 
-namespace ProfileOffset {
-constexpr std::size_t kLevel451 = 26;
-constexpr std::size_t kLevel452 = 27;
-constexpr std::size_t kLetterFlags = 28;
-constexpr std::size_t kAccessFlags = 32;
-constexpr std::size_t kAdjust421 = 35;
-constexpr std::size_t kAdjust1551 = 37;
-constexpr std::size_t kValue1559 = 41;
-constexpr std::size_t kByte1563 = 43;
-constexpr std::size_t kText352 = 46;
-}  // namespace ProfileOffset
+inline constexpr auto kBbsConfigLayout = std::to_array<FieldSpec>({
+    BbsConfigField::kDataPath, BbsConfigField::kAnswerPath, BbsConfigField::kProfiles});
+static_assert(LayoutIsOrdered(kBbsConfigLayout));
+static_assert(LayoutEnd(kBbsConfigLayout) == kBbsConfigSize);
 
-namespace UserOffset {
-constexpr std::size_t kName = 0;
-constexpr std::size_t kNote = 316;
-constexpr std::size_t kText352 = 352;
-constexpr std::size_t kAccessFlags = 370;
-constexpr std::size_t kStatusFlags = 373;
-constexpr std::size_t kLetterFlags = 375;
-constexpr std::size_t kValue421 = 421;
-constexpr std::size_t kLevel451 = 451;
-constexpr std::size_t kLevel452 = 452;
-constexpr std::size_t kValue1551 = 1551;
-constexpr std::size_t kValue1559 = 1559;
-constexpr std::size_t kByte1563 = 1563;
-}  // namespace UserOffset
+// A validation profile, named as Renegade's is commonly documented; the door does not read its
+// description (bytes 0 to 25) nor bytes 44 and 45.
+namespace ProfileField {
+inline constexpr ByteField kSecurityLevel{"SecurityLevel", 26};
+inline constexpr ByteField kDownloadSecurityLevel{"DownloadSecurityLevel", 27};
+inline constexpr BytesField kArFlags{"ArFlags", 28, 4};
+inline constexpr BytesField kAcFlags{"AcFlags", 32, 3};
+inline constexpr Int16Field kFilePoints{"FilePoints", 35};
+inline constexpr Int32Field kCredit{"Credit", 37};
+inline constexpr Uint16Field kExpiration{"Expiration", 41};
+inline constexpr ByteField kExpireTo{"ExpireTo", 43};
+inline constexpr TextField kStartMenu{"StartMenu", 46, 8};
+}  // namespace ProfileField
 
-constexpr uint8_t kUserDeletedBit = 0x02;  // in the byte at UserOffset::kStatusFlags
-constexpr std::size_t kIndexDeletedOffset = 40;
+inline constexpr auto kValidationProfileLayout = std::to_array<FieldSpec>({
+    ProfileField::kSecurityLevel, ProfileField::kDownloadSecurityLevel, ProfileField::kArFlags,
+    ProfileField::kAcFlags, ProfileField::kFilePoints, ProfileField::kCredit,
+    ProfileField::kExpiration, ProfileField::kExpireTo, ProfileField::kStartMenu});
+static_assert(LayoutIsOrdered(kValidationProfileLayout));
+static_assert(LayoutEnd(kValidationProfileLayout) == kValidationProfileSize);
+
+// The USERS.DAT fields the door reads or writes; every other byte is the BBS's.
+namespace UserField {
+// The BBS keeps at most 36 characters; the door reads what the length byte says, up to 255.
+inline constexpr TextField kName{"Name", 0, kMaxTextLength};
+inline constexpr TextField kNote{"Note", 316, 35};
+inline constexpr TextField kStartMenu{"StartMenu", 352, 8};
+inline constexpr BytesField kAcFlags{"AcFlags", 370, 3};
+inline constexpr Uint16Field kStatusFlags{"StatusFlags", 373};
+inline constexpr BytesField kArFlags{"ArFlags", 375, 4};
+inline constexpr Int16Field kFilePoints{"FilePoints", 421};
+inline constexpr ByteField kSecurityLevel{"SecurityLevel", 451};
+inline constexpr ByteField kDownloadSecurityLevel{"DownloadSecurityLevel", 452};
+inline constexpr Int32Field kCredit{"Credit", 1551};
+inline constexpr Uint32Field kExpiration{"Expiration", 1559};
+inline constexpr ByteField kExpireTo{"ExpireTo", 1563};
+}  // namespace UserField
+
+inline constexpr auto kBbsUserLayout = std::to_array<FieldSpec>({
+    UserField::kName, UserField::kNote, UserField::kStartMenu, UserField::kAcFlags,
+    UserField::kStatusFlags, UserField::kArFlags, UserField::kFilePoints,
+    UserField::kSecurityLevel, UserField::kDownloadSecurityLevel, UserField::kCredit,
+    UserField::kExpiration, UserField::kExpireTo});
+static_assert(LayoutIsOrdered(kBbsUserLayout));
+static_assert(LayoutEnd(kBbsUserLayout) <= kBbsUserSize);
+
+// In UserField::kStatusFlags, a set of 16 flags.
+constexpr uint16_t kUserDeletedBit = 0x0002;
+
+// USERS.IDX: the name the index is sorted by, and the deleted flag the door sets.
+namespace UserIndexField {
+inline constexpr TextField kName{"Name", 0, 36};
+inline constexpr FlagField kDeleted{"Deleted", 40};
+}  // namespace UserIndexField
+
+inline constexpr auto kUserIndexLayout =
+    std::to_array<FieldSpec>({UserIndexField::kName, UserIndexField::kDeleted});
+static_assert(LayoutIsOrdered(kUserIndexLayout));
+static_assert(LayoutEnd(kUserIndexLayout) <= kUserIndexSize);
 
 // A validation profile; the meaning of each value is the BBS's, the door copies or adds it.
 struct ValidationProfile {
-  uint8_t Level451 = 0;                   // copied to user offset 451
-  uint8_t Level452 = 0;                   // copied to user offset 452
-  std::array<uint8_t, 4> LetterFlags{};   // copied to user offsets 375-378
-  std::array<uint8_t, 3> AccessFlags{};   // copied to user offsets 370-372
-  int16_t Adjust421 = 0;                  // added to the 16-bit value at user offset 421
-  int32_t Adjust1551 = 0;                 // added to the 32-bit value at user offset 1551
-  uint16_t Value1559 = 0;                 // stored, widened to 32 bits, at user offset 1559
-  uint8_t Byte1563 = 0;                   // copied to user offset 1563
-  LimitedText<8> Text352;                 // copied to the text at user offset 352
+  uint8_t SecurityLevel = 0;
+  uint8_t DownloadSecurityLevel = 0;
+  std::array<uint8_t, ProfileField::kArFlags.width> ArFlags{};  // letters A to Z, bit 1 of [0] is A
+  std::array<uint8_t, ProfileField::kAcFlags.width> AcFlags{};  // up to 24 flags, bit 0 of [0] first
+  int16_t FilePoints = 0;  // added to the user's
+  int32_t Credit = 0;      // added to the user's
+  uint16_t Expiration = 0;  // stored, widened to 32 bits, as the user's
+  uint8_t ExpireTo = 0;
+  LimitedText<ProfileField::kStartMenu.MaxLength()> StartMenu;
 };
 
 struct BbsConfig {
-  LimitedText<kDataPathLength> DataPath;    // directory of USERS.DAT and USERS.IDX, ends with a backslash
-  LimitedText<255> AnswerPath;  // directory of NEWUSER.ASW
+  // Directory of USERS.DAT and USERS.IDX, ends with a backslash.
+  LimitedText<BbsConfigField::kDataPath.MaxLength()> DataPath;
+  LimitedText<BbsConfigField::kAnswerPath.MaxLength()> AnswerPath;  // directory of NEWUSER.ASW
   std::array<ValidationProfile, kProfileCount> Profiles{};  // [0] is letter A
 };
 
@@ -90,7 +127,7 @@ void EncodeValidationProfile(const ValidationProfile& profile, std::span<uint8_t
 
 // What LocateCaller takes from RENEGADE.DAT and keeps for the run.
 struct BbsSettings {
-  LimitedText<kDataPathLength> DataPath;
+  LimitedText<BbsConfigField::kDataPath.MaxLength()> DataPath;
   LimitedText<kAnswerPathKept> AnswerPath;
   ValidationProfile Profile;  // the one ProfileLetter chooses
 };

@@ -3,38 +3,37 @@
 #include <array>
 
 #include "platform/dos_file.h"
-#include "vote/record_bytes.h"
 
 VoteConfig Config;
 
 namespace {
 
-namespace Off = VoteConfigOffset;
+namespace F = VoteConfigField;
 
 }  // namespace
 
 VoteConfig DecodeVoteConfig(std::span<const uint8_t> record) {
   VoteConfig config;
-  config.NewUserLevel = GetInt16(record, Off::kNewUserLevel);
-  config.YesVotesNeeded = GetInt16(record, Off::kYesVotesNeeded);
-  config.NoVotesNeeded = GetInt16(record, Off::kNoVotesNeeded);
-  config.SysopLevel = GetInt16(record, Off::kSysopLevel);
-  config.AllowAnswers = record[Off::kAllowAnswers] != 0;
-  config.AllowComments = record[Off::kAllowComments] != 0;
-  config.ValidationNote = GetText(record, Off::kValidationNote, kMaxTextLength);
-  config.ProfileLetter = static_cast<char>(record[Off::kProfileLetter]);
+  config.NewUserLevel = GetField(record, F::kNewUserLevel);
+  config.YesVotesNeeded = GetField(record, F::kYesVotesNeeded);
+  config.NoVotesNeeded = GetField(record, F::kNoVotesNeeded);
+  config.SysopLevel = GetField(record, F::kSysopLevel);
+  config.AllowAnswers = GetField(record, F::kAllowAnswers);
+  config.AllowComments = GetField(record, F::kAllowComments);
+  config.ValidationNote = GetField(record, F::kValidationNote);
+  config.ProfileLetter = GetField(record, F::kProfileLetter);
   return config;
 }
 
 void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record) {
-  PutInt16(record, Off::kNewUserLevel, config.NewUserLevel);
-  PutInt16(record, Off::kYesVotesNeeded, config.YesVotesNeeded);
-  PutInt16(record, Off::kNoVotesNeeded, config.NoVotesNeeded);
-  PutInt16(record, Off::kSysopLevel, config.SysopLevel);
-  record[Off::kAllowAnswers] = config.AllowAnswers ? 1 : 0;
-  record[Off::kAllowComments] = config.AllowComments ? 1 : 0;
-  PutText(record, Off::kValidationNote, config.ValidationNote, kMaxTextLength);
-  record[Off::kProfileLetter] = static_cast<uint8_t>(config.ProfileLetter);
+  PutField(record, F::kNewUserLevel, config.NewUserLevel);
+  PutField(record, F::kYesVotesNeeded, config.YesVotesNeeded);
+  PutField(record, F::kNoVotesNeeded, config.NoVotesNeeded);
+  PutField(record, F::kSysopLevel, config.SysopLevel);
+  PutField(record, F::kAllowAnswers, config.AllowAnswers);
+  PutField(record, F::kAllowComments, config.AllowComments);
+  PutField(record, F::kValidationNote, config.ValidationNote);
+  PutField(record, F::kProfileLetter, config.ProfileLetter);
 }
 
 bool LoadVoteConfig(int* openError) {

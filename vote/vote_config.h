@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "util/limited_text.h"
+#include "vote/record_layout.h"
 
 // The file, looked up as a DOS name.
 constexpr std::string_view kConfigFileName = "TVOTE.DAT";
@@ -15,16 +16,26 @@ constexpr std::size_t kVoteConfigSize = 342;
 // Only this much of ValidationNote goes into a validated user's record.
 constexpr std::size_t kValidationNoteUsed = 35;
 
-namespace VoteConfigOffset {
-constexpr std::size_t kNewUserLevel = 0;
-constexpr std::size_t kYesVotesNeeded = 2;
-constexpr std::size_t kNoVotesNeeded = 4;
-constexpr std::size_t kSysopLevel = 10;
-constexpr std::size_t kAllowAnswers = 12;
-constexpr std::size_t kAllowComments = 13;
-constexpr std::size_t kValidationNote = 21;
-constexpr std::size_t kProfileLetter = 312;
-}  // namespace VoteConfigOffset
+// The fields the door reads; the bytes between them are the file's own and are kept.
+namespace VoteConfigField {
+inline constexpr Int16Field kNewUserLevel{"NewUserLevel", 0};
+inline constexpr Int16Field kYesVotesNeeded{"YesVotesNeeded", 2};
+inline constexpr Int16Field kNoVotesNeeded{"NoVotesNeeded", 4};
+inline constexpr Int16Field kSysopLevel{"SysopLevel", 10};
+inline constexpr FlagField kAllowAnswers{"AllowAnswers", 12};
+inline constexpr FlagField kAllowComments{"AllowComments", 13};
+inline constexpr TextField kValidationNote{"ValidationNote", 21, kMaxTextLength};
+inline constexpr CharField kProfileLetter{"ProfileLetter", 312};
+}  // namespace VoteConfigField
+
+inline constexpr auto kVoteConfigLayout = std::to_array<FieldSpec>({
+    VoteConfigField::kNewUserLevel, VoteConfigField::kYesVotesNeeded,
+    VoteConfigField::kNoVotesNeeded, VoteConfigField::kSysopLevel, VoteConfigField::kAllowAnswers,
+    VoteConfigField::kAllowComments, VoteConfigField::kValidationNote,
+    VoteConfigField::kProfileLetter,
+});
+static_assert(LayoutIsOrdered(kVoteConfigLayout));
+static_assert(LayoutEnd(kVoteConfigLayout) <= kVoteConfigSize);
 
 struct VoteConfig {
   int16_t NewUserLevel = 0;    // at most this level: a new user

@@ -2,51 +2,43 @@
 
 #include <algorithm>
 
-#include "vote/record_bytes.h"
-
 namespace {
 
-namespace Off = VoteRecordOffset;
-
-std::size_t CommentAt(int index) { return Off::kComments + Off::kCommentStride * index; }
-std::size_t VoterAt(int index) { return Off::kVoters + Off::kVoterStride * index; }
-std::size_t AuthorAt(int index) { return Off::kCommentAuthors + Off::kAuthorStride * index; }
+namespace F = VoteRecordField;
 
 }  // namespace
 
 VoteRecord DecodeVoteRecord(std::span<const uint8_t> bytes) {
   VoteRecord record;
-  record.YesVotes = GetInt16(bytes, Off::kYesVotes);
-  record.NoVotes = GetInt16(bytes, Off::kNoVotes);
-  record.AbstainVotes = GetInt16(bytes, Off::kAbstainVotes);
+  record.YesVotes = GetField(bytes, F::kYesVotes);
+  record.NoVotes = GetField(bytes, F::kNoVotes);
+  record.AbstainVotes = GetField(bytes, F::kAbstainVotes);
   // Counts beyond the stored entries (a corrupt file) would index past the tables.
-  record.VoterCount =
-      std::clamp<int16_t>(GetInt16(bytes, Off::kVoterCount), 0, kMaxVoters);
-  record.CommentCount =
-      std::clamp<int16_t>(GetInt16(bytes, Off::kCommentCount), 0, kMaxComments);
-  record.UserNumber = GetInt16(bytes, Off::kUserNumber);
-  for (int k = 0; k < kMaxComments; ++k) {
-    record.Comments[k] = GetText(bytes, CommentAt(k), kCommentLength);
-    record.CommentAuthors[k] = GetText(bytes, AuthorAt(k), kMaxTextLength);
+  record.VoterCount = std::clamp<int16_t>(GetField(bytes, F::kVoterCount), 0, kMaxVoters);
+  record.CommentCount = std::clamp<int16_t>(GetField(bytes, F::kCommentCount), 0, kMaxComments);
+  record.UserNumber = GetField(bytes, F::kUserNumber);
+  for (std::size_t k = 0; k < F::kComments.count; ++k) {
+    record.Comments[k] = GetField(bytes, F::kComments, k);
+    record.CommentAuthors[k] = GetField(bytes, F::kCommentAuthors, k);
   }
-  for (int k = 0; k < kMaxVoters; ++k) record.Voters[k] = GetInt16(bytes, VoterAt(k));
-  record.NewUserName = GetText(bytes, Off::kNewUserName, kMaxTextLength);
+  for (std::size_t k = 0; k < F::kVoters.count; ++k) record.Voters[k] = GetField(bytes, F::kVoters, k);
+  record.NewUserName = GetField(bytes, F::kNewUserName);
   return record;
 }
 
 void EncodeVoteRecord(const VoteRecord& record, std::span<uint8_t> bytes) {
-  PutInt16(bytes, Off::kYesVotes, record.YesVotes);
-  PutInt16(bytes, Off::kNoVotes, record.NoVotes);
-  PutInt16(bytes, Off::kAbstainVotes, record.AbstainVotes);
-  PutInt16(bytes, Off::kVoterCount, record.VoterCount);
-  PutInt16(bytes, Off::kCommentCount, record.CommentCount);
-  PutInt16(bytes, Off::kUserNumber, record.UserNumber);
-  for (int k = 0; k < kMaxComments; ++k) {
-    PutText(bytes, CommentAt(k), record.Comments[k], kCommentLength);
-    PutText(bytes, AuthorAt(k), record.CommentAuthors[k], kMaxTextLength);
+  PutField(bytes, F::kYesVotes, record.YesVotes);
+  PutField(bytes, F::kNoVotes, record.NoVotes);
+  PutField(bytes, F::kAbstainVotes, record.AbstainVotes);
+  PutField(bytes, F::kVoterCount, record.VoterCount);
+  PutField(bytes, F::kCommentCount, record.CommentCount);
+  PutField(bytes, F::kUserNumber, record.UserNumber);
+  for (std::size_t k = 0; k < F::kComments.count; ++k) {
+    PutField(bytes, F::kComments, record.Comments[k], k);
+    PutField(bytes, F::kCommentAuthors, record.CommentAuthors[k], k);
   }
-  for (int k = 0; k < kMaxVoters; ++k) PutInt16(bytes, VoterAt(k), record.Voters[k]);
-  PutText(bytes, Off::kNewUserName, record.NewUserName, kMaxTextLength);
+  for (std::size_t k = 0; k < F::kVoters.count; ++k) PutField(bytes, F::kVoters, record.Voters[k], k);
+  PutField(bytes, F::kNewUserName, record.NewUserName);
 }
 
 bool HasVoted(const VoteRecord& record, int16_t caller) {

@@ -9,28 +9,35 @@
 #include <span>
 
 #include "util/limited_text.h"
+#include "vote/record_layout.h"
 
 constexpr std::size_t kVoteRecordSize = 6708;
 constexpr int kMaxVoters = 50;
 constexpr int kMaxComments = 20;
 constexpr std::size_t kCommentLength = 60;
 
-// Where each field sits in the record; the encoder and the decoder read this one table.
-namespace VoteRecordOffset {
-constexpr std::size_t kYesVotes = 0;
-constexpr std::size_t kNoVotes = 2;
-constexpr std::size_t kAbstainVotes = 4;
-constexpr std::size_t kVoterCount = 6;
-constexpr std::size_t kCommentCount = 8;
-constexpr std::size_t kUserNumber = 10;
-constexpr std::size_t kComments = 12;
-constexpr std::size_t kCommentStride = 61;
-constexpr std::size_t kVoters = 1232;
-constexpr std::size_t kVoterStride = 2;
-constexpr std::size_t kNewUserName = 1332;
-constexpr std::size_t kCommentAuthors = 1588;
-constexpr std::size_t kAuthorStride = 256;
-}  // namespace VoteRecordOffset
+// The record, field by field; the encoder, the decoder and the sysop's tool read this one table.
+namespace VoteRecordField {
+inline constexpr Int16Field kYesVotes{"YesVotes", 0};
+inline constexpr Int16Field kNoVotes{"NoVotes", 2};
+inline constexpr Int16Field kAbstainVotes{"AbstainVotes", 4};
+inline constexpr Int16Field kVoterCount{"VoterCount", 6};
+inline constexpr Int16Field kCommentCount{"CommentCount", 8};
+inline constexpr Int16Field kUserNumber{"UserNumber", 10};
+inline constexpr TextField kComments{"Comments", 12, kCommentLength, kMaxComments};
+inline constexpr Int16Field kVoters{"Voters", 1232, kMaxVoters};
+inline constexpr TextField kNewUserName{"NewUserName", 1332, kMaxTextLength};
+inline constexpr TextField kCommentAuthors{"CommentAuthors", 1588, kMaxTextLength, kMaxComments};
+}  // namespace VoteRecordField
+
+inline constexpr auto kVoteRecordLayout = std::to_array<FieldSpec>({
+    VoteRecordField::kYesVotes, VoteRecordField::kNoVotes, VoteRecordField::kAbstainVotes,
+    VoteRecordField::kVoterCount, VoteRecordField::kCommentCount, VoteRecordField::kUserNumber,
+    VoteRecordField::kComments, VoteRecordField::kVoters, VoteRecordField::kNewUserName,
+    VoteRecordField::kCommentAuthors,
+});
+static_assert(LayoutIsContiguous(kVoteRecordLayout));
+static_assert(LayoutEnd(kVoteRecordLayout) == kVoteRecordSize);
 
 struct VoteRecord {
   int16_t YesVotes = 0;

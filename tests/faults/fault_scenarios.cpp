@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,9 +107,9 @@ class FaultBbs : public BbsFixture {
     WriteVoteConfig(config);
     WritePrompts(FaultPrompts());
     std::vector<ValidationProfile> profiles(kProfileCount);
-    profiles[1].Level451 = 60;
-    profiles[1].Adjust421 = 5;
-    profiles[1].Text352 = "VOTED";
+    profiles[1].SecurityLevel = 60;
+    profiles[1].FilePoints = 5;
+    profiles[1].StartMenu = "VOTED";
     WriteBbsConfig("DATA\\", "DATA\\", profiles);
     WriteUsers("DATA", UserNames());
     WriteUserIndex("DATA", 2 * kUserCount + 1);
@@ -194,14 +195,15 @@ QueueCheck CheckQueue(const BbsFixture& bbs) {
 
 // The bytes of a user record that validation or deletion may change.
 bool DecisionByte(std::size_t offset) {
-  const auto in = [offset](std::size_t from, std::size_t width) {
-    return offset >= from && offset < from + width;
-  };
-  return in(UserOffset::kNote, kValidationNoteUsed + 1) || in(UserOffset::kText352, 9) ||
-         in(UserOffset::kAccessFlags, 3) || in(UserOffset::kStatusFlags, 1) ||
-         in(UserOffset::kLetterFlags, 4) || in(UserOffset::kValue421, 2) ||
-         in(UserOffset::kLevel451, 2) || in(UserOffset::kValue1551, 4) ||
-         in(UserOffset::kValue1559, 4) || in(UserOffset::kByte1563, 1);
+  namespace F = UserField;
+  // Deletion sets a bit of the status set's first byte only.
+  if (offset == F::kStatusFlags.offset) return true;
+  for (const FieldSpec& field : std::to_array<FieldSpec>(
+           {F::kNote, F::kStartMenu, F::kAcFlags, F::kArFlags, F::kFilePoints,
+            F::kSecurityLevel, F::kDownloadSecurityLevel, F::kCredit, F::kExpiration, F::kExpireTo})) {
+    if (field.Covers(offset)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> CheckUserFiles(const BbsFixture& bbs) {
@@ -230,7 +232,7 @@ std::vector<std::string> CheckUserFiles(const BbsFixture& bbs) {
     const bool newUsers = record >= 2 * kFirstNewUser - 1;
     for (std::size_t offset = 0; offset < kUserIndexSize; ++offset) {
       if (actual[offset] == expected[offset]) continue;
-      if (newUsers && offset == kIndexDeletedOffset && actual[offset] == 1) continue;
+      if (newUsers && offset == UserIndexField::kDeleted.offset && actual[offset] == 1) continue;
       problems.push_back("USERS.IDX record " + std::to_string(record) + " byte " +
                          std::to_string(offset) + " changed");
       break;

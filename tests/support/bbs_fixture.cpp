@@ -163,7 +163,7 @@ std::vector<uint8_t> BbsFixture::ReadIndexRecord(std::string_view dir, int recor
 
 std::vector<uint8_t> BbsFixture::PatternUserRecord(int user, std::string_view name) {
   std::vector<uint8_t> record = PatternBytes(user, kBbsUserSize);
-  PutText(record, UserOffset::kName, name, kMaxTextLength);
+  PutField(record, UserField::kName, name);
   return record;
 }
 

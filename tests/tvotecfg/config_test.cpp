@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace Off = VoteConfigOffset;
+namespace Off = VoteConfigField;
 
 struct SetCase {
   std::string assignment;
@@ -15,15 +15,15 @@ struct SetCase {
 };
 
 const std::vector<SetCase> kSetCases{
-    {"new-user-level=20", Off::kNewUserLevel, std::string("\x14\x00", 2)},
-    {"yes-votes=-2", Off::kYesVotesNeeded, "\xFE\xFF"},
-    {"no-votes=32767", Off::kNoVotesNeeded, "\xFF\x7F"},
-    {"sysop-level=-32768", Off::kSysopLevel, std::string("\x00\x80", 2)},
-    {"allow-answers=off", Off::kAllowAnswers, std::string("\x00", 1)},
-    {"allow-comments=on", Off::kAllowComments, "\x01"},
-    {"validation-note=Voted in", Off::kValidationNote, "\x08Voted in"},
-    {"validation-note=", Off::kValidationNote, std::string("\x00", 1)},
-    {"profile-letter=q", Off::kProfileLetter, "Q"},
+    {"new-user-level=20", Off::kNewUserLevel.offset, std::string("\x14\x00", 2)},
+    {"yes-votes=-2", Off::kYesVotesNeeded.offset, "\xFE\xFF"},
+    {"no-votes=32767", Off::kNoVotesNeeded.offset, "\xFF\x7F"},
+    {"sysop-level=-32768", Off::kSysopLevel.offset, std::string("\x00\x80", 2)},
+    {"allow-answers=off", Off::kAllowAnswers.offset, std::string("\x00", 1)},
+    {"allow-comments=on", Off::kAllowComments.offset, "\x01"},
+    {"validation-note=Voted in", Off::kValidationNote.offset, "\x08Voted in"},
+    {"validation-note=", Off::kValidationNote.offset, std::string("\x00", 1)},
+    {"profile-letter=q", Off::kProfileLetter.offset, "Q"},
 };
 
 VoteConfig StartingConfig() {
@@ -85,10 +85,10 @@ TEST(CfgSetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
   BbsFixture bbs;
   bbs.WriteVoteConfig(StartingConfig());
   std::string bytes = bbs.ReadFile("TVOTE.DAT");
-  bytes[Off::kAllowAnswers] = static_cast<char>(0xFF);
+  bytes[Off::kAllowAnswers.offset] = static_cast<char>(0xFF);
   bbs.WriteFile("TVOTE.DAT", bytes);
   ASSERT_EQ(RunTool({"set", "-d", bbs.Dir(), "no-votes=7"}).code, 0);
-  EXPECT_EQ(static_cast<uint8_t>(bbs.ReadFile("TVOTE.DAT")[Off::kAllowAnswers]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(bbs.ReadFile("TVOTE.DAT")[Off::kAllowAnswers.offset]), 0xFF);
 }
 
 TEST(CfgShowTest, ShowsEveryFieldByName) {

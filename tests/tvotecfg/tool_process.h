@@ -49,7 +49,7 @@ inline std::string UserFileBytes(const std::vector<std::string>& names) {
   std::string bytes;
   for (const std::string& name : names) {
     std::vector<uint8_t> record(kBbsUserSize, 0);
-    PutText(record, UserOffset::kName, name, kMaxTextLength);
+    PutField(record, UserField::kName, name);
     bytes.append(record.begin(), record.end());
   }
   return bytes;

@@ -39,7 +39,7 @@ class BbsFilesTest : public VoteTest {
 
 TEST_F(BbsFilesTest, CallerIsFoundCaseBlindAndPathsAreTaken) {
   ValidationProfile c;
-  c.Level451 = 77;
+  c.SecurityLevel = 77;
   bbs.WriteBbsConfig("DATA\\", "MISC\\" + std::string(40, 'x'), {{}, {}, c});
   bbs.WriteUsers("DATA", {"Template", "JOHN SMYTH", "JOHN SMITH", "john smith"});
   Config.ProfileLetter = 'C';
@@ -47,7 +47,7 @@ TEST_F(BbsFilesTest, CallerIsFoundCaseBlindAndPathsAreTaken) {
   EXPECT_EQ(CallerNumber, 2);
   EXPECT_EQ(Bbs.DataPath, "DATA\\");
   EXPECT_EQ(Bbs.AnswerPath, "MISC\\" + std::string(25, 'x'));
-  EXPECT_EQ(Bbs.Profile.Level451, 77);
+  EXPECT_EQ(Bbs.Profile.SecurityLevel, 77);
 }
 
 TEST_F(BbsFilesTest, DriveLetterPathsResolveThroughTheDriveMapping) {
@@ -92,15 +92,15 @@ TEST_F(BbsFilesTest, ProfileLetterMustBeALetterAToZ) {
 
 TEST_F(BbsFilesTest, ProfileCodecUsesItsOffsets) {
   ValidationProfile profile;
-  profile.Level451 = 1;
-  profile.Level452 = 2;
-  profile.LetterFlags = {3, 4, 5, 6};
-  profile.AccessFlags = {7, 8, 9};
-  profile.Adjust421 = -1;
-  profile.Adjust1551 = 0x01020304;
-  profile.Value1559 = 0xABCD;
-  profile.Byte1563 = 10;
-  profile.Text352 = "NEWBIE";
+  profile.SecurityLevel = 1;
+  profile.DownloadSecurityLevel = 2;
+  profile.ArFlags = {3, 4, 5, 6};
+  profile.AcFlags = {7, 8, 9};
+  profile.FilePoints = -1;
+  profile.Credit = 0x01020304;
+  profile.Expiration = 0xABCD;
+  profile.ExpireTo = 10;
+  profile.StartMenu = "NEWBIE";
   std::vector<uint8_t> bytes(kValidationProfileSize, 0xEE);
   EncodeValidationProfile(profile, bytes);
   const std::vector<uint8_t> fields(bytes.begin() + 26, bytes.begin() + 44);
@@ -110,24 +110,24 @@ TEST_F(BbsFilesTest, ProfileCodecUsesItsOffsets) {
   EXPECT_EQ(bytes[0], 0xEE);
   EXPECT_EQ(bytes[44], 0xEE);
   ValidationProfile back = DecodeValidationProfile(bytes);
-  EXPECT_EQ(back.Adjust421, -1);
-  EXPECT_EQ(back.Adjust1551, 0x01020304);
-  EXPECT_EQ(back.Value1559, 0xABCD);
-  EXPECT_EQ(back.Text352, "NEWBIE");
+  EXPECT_EQ(back.FilePoints, -1);
+  EXPECT_EQ(back.Credit, 0x01020304);
+  EXPECT_EQ(back.Expiration, 0xABCD);
+  EXPECT_EQ(back.StartMenu, "NEWBIE");
 }
 
 TEST_F(BbsFilesTest, ValidationAppliesEveryProfileFieldAndNothingElse) {
   bbs.WriteUsers("", {"Template", "A", "B", "New Guy"});
   Bbs.DataPath = "";
-  Bbs.Profile.Level451 = 50;
-  Bbs.Profile.Level452 = 51;
-  Bbs.Profile.LetterFlags = {0x02, 0, 0, 0x04};
-  Bbs.Profile.AccessFlags = {0x01, 0x80, 0x40};
-  Bbs.Profile.Adjust421 = -1;
-  Bbs.Profile.Adjust1551 = 1000;
-  Bbs.Profile.Value1559 = 0xFFFE;
-  Bbs.Profile.Byte1563 = 9;
-  Bbs.Profile.Text352 = "VAL";
+  Bbs.Profile.SecurityLevel = 50;
+  Bbs.Profile.DownloadSecurityLevel = 51;
+  Bbs.Profile.ArFlags = {0x02, 0, 0, 0x04};
+  Bbs.Profile.AcFlags = {0x01, 0x80, 0x40};
+  Bbs.Profile.FilePoints = -1;
+  Bbs.Profile.Credit = 1000;
+  Bbs.Profile.Expiration = 0xFFFE;
+  Bbs.Profile.ExpireTo = 9;
+  Bbs.Profile.StartMenu = "VAL";
   Config.ValidationNote = std::string(40, 'v');
   const std::vector<uint8_t> before = bbs.ReadUserRecord("", 3);
 
@@ -165,8 +165,8 @@ TEST_F(BbsFilesTest, ValidationAdditionsWrapWithinTheirWidth) {
   PutUint32(user, 1551, 0x7FFFFFFF);
   bbs.WriteFile("USERS.DAT", std::string(bbs.ReadFile("USERS.DAT").substr(0, kBbsUserSize)) +
                                  std::string(user.begin(), user.end()));
-  Bbs.Profile.Adjust421 = 2;
-  Bbs.Profile.Adjust1551 = 1;
+  Bbs.Profile.FilePoints = 2;
+  Bbs.Profile.Credit = 1;
   ASSERT_EQ(RunKit([] { ValidateUser(1); }), 0);
   user = bbs.ReadUserRecord("", 1);
   EXPECT_EQ(GetUint16(user, 421), 1);

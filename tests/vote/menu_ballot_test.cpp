@@ -105,7 +105,7 @@ TEST_F(MenuTest, OneVoteMeetingBothThresholdsDeletesOnlyAndRemovesTheEntryOnce) 
 
   std::vector<uint8_t> expected =
       BbsFixture::PatternUserRecord(kNewbieUser, VoteUserNames()[kNewbieUser]);
-  expected[UserOffset::kStatusFlags] |= kUserDeletedBit;
+  expected[UserField::kStatusFlags.offset] |= kUserDeletedBit;
   EXPECT_EQ(bbs_.ReadUserRecord("DATA", kNewbieUser), expected);
 }
 

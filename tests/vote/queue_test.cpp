@@ -190,8 +190,8 @@ TEST_F(QueueTest, MovedRecordsKeepTheirBytesExactly) {
   for (int r = 0; r < 2; ++r) {
     std::vector<uint8_t> record = BbsFixture::PatternUserRecord(r, "x");
     record.resize(kVoteRecordSize, static_cast<uint8_t>(r + 1));
-    PutInt16(record, VoteRecordOffset::kVoterCount, 0);
-    PutInt16(record, VoteRecordOffset::kCommentCount, 0);
+    PutField(record, VoteRecordField::kVoterCount, int16_t{0});
+    PutField(record, VoteRecordField::kCommentCount, int16_t{0});
     bytes.append(record.begin(), record.end());
   }
   bbs.WriteFile("TNUV.DAT", bytes);

@@ -79,15 +79,15 @@ class VoteBbs : public BbsFixture {
   static std::vector<ValidationProfile> Profiles() {
     std::vector<ValidationProfile> profiles(kProfileCount);
     ValidationProfile& c = profiles[2];
-    c.Level451 = 60;
-    c.Level452 = 61;
-    c.LetterFlags = {0x02, 0x00, 0x10, 0x01};
-    c.AccessFlags = {0x81, 0x42, 0x24};
-    c.Adjust421 = -1;
-    c.Adjust1551 = 1000;
-    c.Value1559 = 0xFEDC;
-    c.Byte1563 = 7;
-    c.Text352 = "VOTED";
+    c.SecurityLevel = 60;
+    c.DownloadSecurityLevel = 61;
+    c.ArFlags = {0x02, 0x00, 0x10, 0x01};
+    c.AcFlags = {0x81, 0x42, 0x24};
+    c.FilePoints = -1;
+    c.Credit = 1000;
+    c.Expiration = 0xFEDC;
+    c.ExpireTo = 7;
+    c.StartMenu = "VOTED";
     return profiles;
   }
 

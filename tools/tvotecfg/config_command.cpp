@@ -25,29 +25,29 @@ using FieldMember = std::variant<int16_t VoteConfig::*, bool VoteConfig::*,
 
 struct ConfigField {
   std::string_view name;
-  std::size_t offset;
+  FieldSpec stored;  // where TVOTE.DAT holds it
   FieldMember member;
   std::string_view meaning;
 };
 
-namespace Off = VoteConfigOffset;
+namespace F = VoteConfigField;
 
 const std::array kFields{
-    ConfigField{"new-user-level", Off::kNewUserLevel, &VoteConfig::NewUserLevel,
+    ConfigField{"new-user-level", F::kNewUserLevel, &VoteConfig::NewUserLevel,
                 "callers at or below this level are new users"},
-    ConfigField{"yes-votes", Off::kYesVotesNeeded, &VoteConfig::YesVotesNeeded,
+    ConfigField{"yes-votes", F::kYesVotesNeeded, &VoteConfig::YesVotesNeeded,
                 "yes votes that validate a new user"},
-    ConfigField{"no-votes", Off::kNoVotesNeeded, &VoteConfig::NoVotesNeeded,
+    ConfigField{"no-votes", F::kNoVotesNeeded, &VoteConfig::NoVotesNeeded,
                 "no votes that delete a new user"},
-    ConfigField{"sysop-level", Off::kSysopLevel, &VoteConfig::SysopLevel,
+    ConfigField{"sysop-level", F::kSysopLevel, &VoteConfig::SysopLevel,
                 "callers at or above this level may maintain the queue"},
-    ConfigField{"allow-answers", Off::kAllowAnswers, &VoteConfig::AllowAnswers,
+    ConfigField{"allow-answers", F::kAllowAnswers, &VoteConfig::AllowAnswers,
                 "voters may read the questionnaire answers"},
-    ConfigField{"allow-comments", Off::kAllowComments, &VoteConfig::AllowComments,
+    ConfigField{"allow-comments", F::kAllowComments, &VoteConfig::AllowComments,
                 "voters may read and leave comments"},
-    ConfigField{"validation-note", Off::kValidationNote, &VoteConfig::ValidationNote,
+    ConfigField{"validation-note", F::kValidationNote, &VoteConfig::ValidationNote,
                 "note written into a validated user's record"},
-    ConfigField{"profile-letter", Off::kProfileLetter, &VoteConfig::ProfileLetter,
+    ConfigField{"profile-letter", F::kProfileLetter, &VoteConfig::ProfileLetter,
                 "BBS validation profile applied at validation (A-Z)"},
 };
 
@@ -91,19 +91,6 @@ std::string ValueText(const VoteConfig& config, const ConfigField& field) {
           },
       },
       field.member);
-}
-
-// Bytes the field takes in the record once set to `config`'s value.
-std::size_t FieldWidth(const VoteConfig& config, const ConfigField& field) {
-  return std::visit(Overloaded{
-                        [](int16_t VoteConfig::*) -> std::size_t { return 2; },
-                        [](bool VoteConfig::*) -> std::size_t { return 1; },
-                        [&](LimitedText<255> VoteConfig::*m) -> std::size_t {
-                          return 1 + (config.*m).size();
-                        },
-                        [](char VoteConfig::*) -> std::size_t { return 1; },
-                    },
-                    field.member);
 }
 
 std::optional<bool> ParseSwitch(std::string_view value) {
@@ -263,9 +250,8 @@ int RunSet(Words args) {
   EncodeVoteConfig(config, encoded);
   std::vector<uint8_t> record = *original;
   for (const ConfigField* field : changed) {
-    const auto begin = encoded.begin() + static_cast<std::ptrdiff_t>(field->offset);
-    std::copy(begin, begin + static_cast<std::ptrdiff_t>(FieldWidth(config, *field)),
-              record.begin() + static_cast<std::ptrdiff_t>(field->offset));
+    const auto at = static_cast<std::ptrdiff_t>(field->stored.offset);
+    std::copy_n(encoded.begin() + at, field->stored.width, record.begin() + at);
   }
   WriteRecord(file, 0, record);
   CloseRecordFile(file);

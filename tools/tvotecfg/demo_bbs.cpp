@@ -9,7 +9,6 @@
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/init_command.h"
 #include "vote/bbs_files.h"
-#include "vote/record_bytes.h"
 #include "vote/vote_config.h"
 #include "vote/vote_record.h"
 
@@ -58,14 +57,14 @@ std::string BbsConfigBytes() {
   // Profile A keeps a new user as new; B is the full member the vote makes of them.
   for (int letter = 0; letter < kProfileCount; ++letter) {
     ValidationProfile& profile = config.Profiles[static_cast<std::size_t>(letter)];
-    profile.Level451 = static_cast<uint8_t>(letter == 0 ? 10 : 50);
-    profile.Level452 = profile.Level451;
-    profile.Value1559 = 60;
-    profile.Text352 = std::string_view(letter == 0 ? "NEW" : "MEMBER");
+    profile.SecurityLevel = static_cast<uint8_t>(letter == 0 ? 10 : 50);
+    profile.DownloadSecurityLevel = profile.SecurityLevel;
+    profile.Expiration = 60;
+    profile.StartMenu = std::string_view(letter == 0 ? "NEW" : "MEMBER");
   }
   ValidationProfile& member = config.Profiles[kValidatedProfile - 'A'];
-  member.LetterFlags = {0x06, 0, 0, 0};  // letters A and B
-  member.Adjust421 = 100;
+  member.ArFlags = {0x06, 0, 0, 0};  // letters A and B
+  member.FilePoints = 100;
   std::vector<uint8_t> bytes(kBbsConfigSize, 0);
   EncodeBbsConfig(config, bytes);
   return Bytes(bytes);
@@ -75,9 +74,9 @@ std::string UsersBytes() {
   std::string bytes;
   for (const DemoUser& user : DemoUsers()) {
     std::vector<uint8_t> record(kBbsUserSize, 0);
-    PutText(record, UserOffset::kName, user.name, kMaxTextLength);
-    record[UserOffset::kLevel451] = user.level;
-    record[UserOffset::kLevel452] = user.level;
+    PutField(record, UserField::kName, user.name);
+    PutField(record, UserField::kSecurityLevel, user.level);
+    PutField(record, UserField::kDownloadSecurityLevel, user.level);
     bytes += Bytes(record);
   }
   return bytes;
@@ -90,7 +89,7 @@ std::string IndexBytes() {
   for (int r = 0; r < 2 * users - 1; ++r) {
     std::vector<uint8_t> record(kUserIndexSize, 0);
     const int user = (r + 1) / 2;
-    PutText(record, 0, DemoUsers()[static_cast<std::size_t>(user)].name, 36);
+    PutField(record, UserIndexField::kName, DemoUsers()[static_cast<std::size_t>(user)].name);
     bytes += Bytes(record);
   }
   return bytes;

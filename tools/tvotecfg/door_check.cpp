@@ -334,11 +334,12 @@ void UpperCaseProfileLetter(std::vector<std::string>& done) {
   if (OpenRecordFile(file, kConfigFileName, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
   std::array<uint8_t, kVoteConfigSize> record{};
   ReadRecord(file, 0, record);
-  uint8_t& letter = record[VoteConfigOffset::kProfileLetter];
-  if (!std::islower(letter)) return;
-  letter = static_cast<uint8_t>(std::toupper(letter));
+  const char letter = GetField(record, VoteConfigField::kProfileLetter);
+  if (!std::islower(static_cast<unsigned char>(letter))) return;
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  PutField(record, VoteConfigField::kProfileLetter, upper);
   WriteRecord(file, 0, record);
-  done.push_back("profile-letter set to " + std::string(1, static_cast<char>(letter)));
+  done.push_back("profile-letter set to " + std::string(1, upper));
 }
 
 // Under the lock the door takes for every change of the queue, so no vote is lost meanwhile.

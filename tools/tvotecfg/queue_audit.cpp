@@ -6,12 +6,11 @@
 
 #include "util/text_helpers.h"
 #include "vote/bbs_files.h"
-#include "vote/record_bytes.h"
 #include "vote/vote_record.h"
 
 namespace {
 
-namespace Off = VoteRecordOffset;
+namespace F = VoteRecordField;
 
 // The counts as stored; decoding clamps them, and the audit must see what the door would.
 struct StoredCounts {
@@ -19,9 +18,9 @@ struct StoredCounts {
 };
 
 StoredCounts CountsOf(const RecordBytes& bytes) {
-  return {GetInt16(bytes, Off::kYesVotes), GetInt16(bytes, Off::kNoVotes),
-          GetInt16(bytes, Off::kAbstainVotes), GetInt16(bytes, Off::kVoterCount),
-          GetInt16(bytes, Off::kCommentCount)};
+  return {GetField(bytes, F::kYesVotes), GetField(bytes, F::kNoVotes),
+          GetField(bytes, F::kAbstainVotes), GetField(bytes, F::kVoterCount),
+          GetField(bytes, F::kCommentCount)};
 }
 
 std::string EntryLabel(std::size_t index, const VoteRecord& entry) {
@@ -99,7 +98,7 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
                         " belongs to \"" + *name + "\"; the vote would change the wrong user"});
   }
   const RecordBytes& user = users.users[static_cast<std::size_t>(entry.UserNumber)];
-  if ((user[UserOffset::kStatusFlags] & kUserDeletedBit) != 0) {
+  if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0) {
     findings.push_back({label + ": the user is already deleted in USERS.DAT"});
   }
   for (const int16_t voter : StoredVoters(entry)) {
@@ -183,7 +182,7 @@ std::optional<VoteRecord> Merge(const std::vector<const RecordBytes*>& group) {
 std::map<int16_t, std::vector<std::size_t>> EntriesByUser(const std::vector<RecordBytes>& records) {
   std::map<int16_t, std::vector<std::size_t>> byUser;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    byUser[GetInt16(records[i], Off::kUserNumber)].push_back(i);
+    byUser[GetField(records[i], F::kUserNumber)].push_back(i);
   }
   return byUser;
 }
@@ -236,12 +235,12 @@ QueueMend MendQueue(const std::vector<RecordBytes>& records) {
     const std::string label = EntryLabel(i, before);
     const StoredCounts c = CountsOf(current[i]);
     if (c.comments < 0 || c.comments > kMaxComments) {
-      PutInt16(current[i], Off::kCommentCount, before.CommentCount);
+      PutField(current[i], F::kCommentCount, before.CommentCount);
       mend.done.push_back(label + ": comment count " + std::to_string(c.comments) + " set to " +
                           std::to_string(before.CommentCount));
     }
     if (const std::optional<int> voters = DerivableVoterCount(current[i])) {
-      PutInt16(current[i], Off::kVoterCount, static_cast<int16_t>(*voters));
+      PutField(current[i], F::kVoterCount, static_cast<int16_t>(*voters));
       mend.done.push_back(label + ": voter count " + std::to_string(c.voters) + " set to " +
                           std::to_string(*voters) + ", the voters stored");
     }

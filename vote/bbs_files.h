@@ -39,7 +39,8 @@ inline constexpr auto kBbsConfigLayout = std::to_array<FieldSpec>({
 static_assert(LayoutIsOrdered(kBbsConfigLayout));
 static_assert(LayoutEnd(kBbsConfigLayout) == kBbsConfigSize);
 
-// A validation profile, named as Renegade's is commonly documented; the door does not read its
+// A validation profile, its fields named as Renegade's are commonly documented (the door only
+// copies or adds them, so a name is no more than a label); the door does not read the
 // description (bytes 0 to 25) nor bytes 44 and 45.
 namespace ProfileField {
 inline constexpr ByteField kSecurityLevel{"SecurityLevel", 26};
@@ -84,11 +85,15 @@ inline constexpr auto kBbsUserLayout = std::to_array<FieldSpec>({
     UserField::kExpiration, UserField::kExpireTo});
 static_assert(LayoutIsOrdered(kBbsUserLayout));
 static_assert(LayoutEnd(kBbsUserLayout) <= kBbsUserSize);
+// Validation copies these from the profile unchanged, so each holds what the profile's holds.
+static_assert(UserField::kArFlags.width == ProfileField::kArFlags.width);
+static_assert(UserField::kAcFlags.width == ProfileField::kAcFlags.width);
+static_assert(UserField::kStartMenu.width == ProfileField::kStartMenu.width);
 
 // In UserField::kStatusFlags, a set of 16 flags.
 constexpr uint16_t kUserDeletedBit = 0x0002;
 
-// USERS.IDX: the name the index is sorted by, and the deleted flag the door sets.
+// USERS.IDX: the user's name (the demo BBS writes it) and the deleted flag the door sets.
 namespace UserIndexField {
 inline constexpr TextField kName{"Name", 0, 36};
 inline constexpr FlagField kDeleted{"Deleted", 40};

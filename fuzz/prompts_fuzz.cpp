@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const std::string replaced =
-      ReplaceCodes(text, kCodeMark, [&](std::string_view code) { return author + std::string(code); });
+      ReplaceCodes(text, kCtrlKCodes, [&](std::string_view code) { return author + std::string(code); });
   if (replaced.size() > kLimitedTextMax) std::abort();
   (void)ExpandMacros(text);
   (void)ExpandListLine(text, position, CurrentRecord.NewUserName.str());

@@ -140,6 +140,10 @@ struct TextFile {
 int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule = LineRule::AnyLineEnd);
 // False at the end of the file (line then empty); a read error is fatal.
 bool ReadTextLine(TextFile& file, std::string& line);
+// The next bytes of the file as stored (line ends and Ctrl-Z included) into `block`, for a reader
+// that cuts lines itself and never calls ReadTextLine on the file; 0 at the end. A read error is
+// fatal.
+std::size_t ReadTextBlock(TextFile& file, std::span<char> block);
 void CloseTextFile(TextFile& file);
 
 // Appends one line with CR LF, creating the file when missing; opened and closed per call.

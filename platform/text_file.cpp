@@ -83,6 +83,16 @@ bool ReadTextLine(TextFile& file, std::string& line) {
   return anyByte;
 }
 
+std::size_t ReadTextBlock(TextFile& file, std::span<char> block) {
+  if (file.fd < 0) FatalFileError(file.name, kDosFileNotOpen);
+  ssize_t got;
+  do {
+    got = read(file.fd, block.data(), block.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FatalFileError(file.name, kDosDiskRead);
+  return static_cast<std::size_t>(got);
+}
+
 void CloseTextFile(TextFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;

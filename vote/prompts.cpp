@@ -66,32 +66,30 @@ const std::string& PromptLine(int n) {
   return Prompts.Lines[n].str();
 }
 
-std::string ReplaceCodes(std::string_view text, char mark, const CodeReplacer& replace) {
-  std::string_view rest = text.substr(0, std::min(text.size(), kMaxTextLength));
+std::string ReplaceCodes(std::string_view text, const CodeMarks& marks,
+                         const CodeReplacer& replace) {
   std::string done;
-  for (;;) {
-    std::size_t at = rest.find(mark);
-    if (at == std::string_view::npos) {
-      done += rest;
-      return done;
-    }
-    done += rest.substr(0, at);
-    std::string_view code = rest.substr(at + 1, 2);
-    rest = rest.substr(std::min(rest.size(), at + 3));
-    done += replace(code);
-    // An insertion keeps the whole text within 255 characters; what falls beyond is lost.
-    if (done.size() >= kMaxTextLength) {
-      done.resize(kMaxTextLength);
-      return done;
-    }
-    rest = rest.substr(0, std::min(rest.size(), kMaxTextLength - done.size()));
-  }
+  ScanCodes(
+      marks, text.substr(0, std::min(text.size(), kMaxTextLength)),
+      [&done](std::string_view run) { done += run; },
+      [&](bool, std::string_view from) -> std::string_view {
+        std::string_view code = from.substr(1, 2);
+        std::string_view rest = from.substr(std::min(from.size(), std::size_t{3}));
+        done += replace(code);
+        // An insertion keeps the whole text within 255 characters; what falls beyond is lost.
+        if (done.size() >= kMaxTextLength) {
+          done.resize(kMaxTextLength);
+          return {};
+        }
+        return rest.substr(0, std::min(rest.size(), kMaxTextLength - done.size()));
+      });
+  return done;
 }
 
 std::string ExpandMacros(std::string_view text) {
   CrCount = 0;
   PsCount = 0;
-  std::string expanded = ReplaceCodes(text, kCodeMark, [](std::string_view code) {
+  std::string expanded = ReplaceCodes(text, kCtrlKCodes, [](std::string_view code) {
     if (code == "CR") ++CrCount;
     if (code == "PS") ++PsCount;
     if (code == "NU") return NumberText(BallotCount);
@@ -103,7 +101,7 @@ std::string ExpandMacros(std::string_view text) {
 
 void PipeColours(std::string& text) {
   std::string_view current;  // no valid code seen yet
-  text = ReplaceCodes(text, kColourMark, [&current](std::string_view code) {
+  text = ReplaceCodes(text, kBarCodes, [&current](std::string_view code) {
     int32_t number = ParseNumber(code);
     if (number >= 1 && number <= 15) current = kColourSequences[number];
     return std::string(current);
@@ -111,7 +109,7 @@ void PipeColours(std::string& text) {
 }
 
 std::string ExpandListLine(std::string_view templ, int position, std::string_view name) {
-  std::string line = ReplaceCodes(templ, kCodeMark, [&](std::string_view code) {
+  std::string line = ReplaceCodes(templ, kCtrlKCodes, [&](std::string_view code) {
     if (code == "NL") return NumberText(position);
     if (code == "NI") return std::string(name);
     return std::string();
@@ -122,7 +120,7 @@ std::string ExpandListLine(std::string_view templ, int position, std::string_vie
 
 std::string ExpandCommentLine(std::string_view templ, std::string_view author,
                               std::string_view comment) {
-  std::string line = ReplaceCodes(templ, kCodeMark, [&](std::string_view code) {
+  std::string line = ReplaceCodes(templ, kCtrlKCodes, [&](std::string_view code) {
     if (code == "CH") return std::string(author);
     if (code == "CS") return std::string(comment);
     return std::string();
@@ -132,7 +130,7 @@ std::string ExpandCommentLine(std::string_view templ, std::string_view author,
 }
 
 std::string ExpandCardLine(std::string_view line) {
-  return ReplaceCodes(line, kCodeMark, RecordCode);
+  return ReplaceCodes(line, kCtrlKCodes, RecordCode);
 }
 
 void SayLine(std::string_view text) { SendLine(kSayBack, kSayFore, kSayBlink, text); }

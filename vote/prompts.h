@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/code_scanner.h"
 #include "util/limited_text.h"
 
 // The file, looked up as a DOS name.
@@ -44,10 +45,16 @@ extern uint16_t PsCount;
 // The text for one code (the up to two characters after the mark); empty removes the code.
 using CodeReplacer = std::function<std::string(std::string_view code)>;
 
-// Single pass over `text`: every `mark` and the up to two characters after it are replaced by
+// The marks that start a code: Ctrl-K for the two-letter codes, the bar for colours.
+using CodeMarks = ByteClasses<bool>;
+constexpr CodeMarks kCtrlKCodes = MarkTable(std::string_view(&kCodeMark, 1));
+constexpr CodeMarks kBarCodes = MarkTable(std::string_view(&kColourMark, 1));
+
+// Single pass over `text`: every mark and the up to two characters after it are replaced by
 // replace(code); the result keeps its first 255 characters (what passes 255 is dropped, later
 // codes with it).
-std::string ReplaceCodes(std::string_view text, char mark, const CodeReplacer& replace);
+std::string ReplaceCodes(std::string_view text, const CodeMarks& marks,
+                         const CodeReplacer& replace);
 
 // The prompt-line codes (NH NY NN NM NA NC NU; CR and PS counted), then PipeColours.
 std::string ExpandMacros(std::string_view text);

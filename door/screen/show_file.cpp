@@ -1,10 +1,12 @@
 #include "door/screen/show_file.h"
 
 #include <string>
+#include <utility>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
+#include "door/screen/screen_lines.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
@@ -12,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/local_console.h"
+#include "util/code_scanner.h"
 #include "util/limited_text.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
@@ -20,16 +23,30 @@
 namespace {
 
 constexpr char kCtrlA = 1;
-constexpr char kCtrlB = 2;
-constexpr char kCtrlE = 5;
 constexpr char kCtrlF = 6;
-constexpr char kCtrlL = 12;
 constexpr char kCtrlW = 23;
 constexpr std::size_t kOutputTextMax = 80;
 constexpr int kCtrlWPauseMs = 1000;
 constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kReadBlockSize = 64 * 1024;
+
+enum class ScreenCode : uint8_t { Plain, WaitForEnter, Nothing, CtrlF, CtrlK, Clear, Wait, Escape };
+
+// Ctrl-B to Ctrl-E show nothing; every byte not named here is sent as it is.
+constexpr auto kScreenCodes = ClassTable<ScreenCode>({
+    {kCtrlA, ScreenCode::WaitForEnter},
+    {2, ScreenCode::Nothing},
+    {3, ScreenCode::Nothing},
+    {4, ScreenCode::Nothing},
+    {5, ScreenCode::Nothing},
+    {kCtrlF, ScreenCode::CtrlF},
+    {kCtrlK, ScreenCode::CtrlK},
+    {kFf, ScreenCode::Clear},
+    {kCtrlW, ScreenCode::Wait},
+    {kEsc, ScreenCode::Escape},
+});
 
 // One character to the caller and, when the sysop watches, to the local screen above the status
 // line.
@@ -75,7 +92,7 @@ std::string_view LanguageText(std::string_view number) {
 }
 
 // The Ctrl-K code whose letter is at pos; moves pos to the code's last character.
-std::string CtrlKText(const std::string& line, std::size_t& pos) {
+std::string CtrlKText(std::string_view line, std::size_t& pos) {
   switch (line[pos]) {
     case 'I':
       return TimeText();
@@ -98,17 +115,17 @@ std::string CtrlKText(const std::string& line, std::size_t& pos) {
       return YesNoAnsi();
     case '[': {
       // A code cut short by the line end keeps the current colour.
-      std::string code = line.substr(pos + 1, 2);
+      std::string_view code = line.substr(pos + 1, 2);
       if (code.size() == 2) SetColourCode(code);
       pos += code.size();
       return "";
     }
     case ']': {
       // An unknown or cut-short number shows its digits once and skips them.
-      std::string number = line.substr(pos + 1, 3);
+      std::string_view number = line.substr(pos + 1, 3);
       std::string_view text = LanguageText(number);
       pos += number.size();
-      return text.empty() ? number : std::string(text);
+      return std::string(text.empty() ? number : text);
     }
     default:
       return std::string(kNotAvailable);
@@ -116,7 +133,7 @@ std::string CtrlKText(const std::string& line, std::size_t& pos) {
 }
 
 // Advances to the letter of a Ctrl-F or Ctrl-K; false when the line ends first.
-bool AdvanceToLetter(const std::string& line, std::size_t& pos) {
+bool AdvanceToLetter(std::string_view line, std::size_t& pos) {
   if (pos + 1 >= line.size()) return false;
   ++pos;
   return true;
@@ -127,43 +144,79 @@ void WaitForEnter() {
   }
 }
 
-void ShowLine(const std::string& line) {
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    std::string text(1, line[pos]);
-    char c = line[pos];
-    if (c == kCtrlA) {
-      WaitForEnter();
-      text.clear();
-    }
-    if (c >= kCtrlB && c <= kCtrlE) text.clear();
-    if (c == kCtrlL) {
-      ClearScreen();
-      text.clear();
-    }
-    if (c == kCtrlW) {
-      PauseMs(kCtrlWPauseMs);
-      text.clear();
-    }
-    if (line[pos] == kCtrlF) {
-      text = kNotAvailable;
-      if (AdvanceToLetter(line, pos)) text = CtrlFText(line[pos]);
-    }
-    if (line[pos] == kCtrlK) {
-      text = kNotAvailable;
-      if (AdvanceToLetter(line, pos)) text = CtrlKText(line, pos);
-    }
-    if (line[pos] == kEsc && UpperText(line.substr(pos + 1, 3)) == "[2J") {
-      ClearScreen();
-      text.clear();
-      pos += 3;
-    }
-    if (line[pos] == kCtrlW) {
-      PauseMs(kCtrlWPauseMs);
-      text.clear();
-    }
-    if (pos + 1 == line.size()) text += kLineEnd;
-    SendShownText(CutText(text, kOutputTextMax));
+void WaitOnce() { PauseMs(kCtrlWPauseMs); }
+
+// ESC "[2J" in any case at pos clears the screen and moves pos to its last character.
+bool ClearedByEscape(std::string_view line, std::size_t& pos) {
+  if (UpperText(line.substr(pos + 1, 3)) != "[2J") return false;
+  ClearScreen();
+  pos += 3;
+  return true;
+}
+
+// The byte a code ended on may be ESC or Ctrl-W, and then still acts as one: the screen clear
+// or the wait takes the code's text away.
+std::string AfterLetter(std::string_view line, std::size_t& pos, std::string text) {
+  const ScreenCode last = ByteClass(kScreenCodes, line[pos]);
+  if (last == ScreenCode::Escape && ClearedByEscape(line, pos)) return {};
+  if (last == ScreenCode::Wait) {
+    WaitOnce();
+    return {};
   }
+  return text;
+}
+
+// Acts on the code at pos and gives the text it shows; pos ends on the code's last character.
+std::string CodeText(ScreenCode code, std::string_view line, std::size_t& pos) {
+  switch (code) {
+    case ScreenCode::WaitForEnter:
+      WaitForEnter();
+      return {};
+    case ScreenCode::Clear:
+      ClearScreen();
+      return {};
+    case ScreenCode::Wait:  // 1000 ms, twice
+      WaitOnce();
+      WaitOnce();
+      return {};
+    case ScreenCode::Escape:
+      return ClearedByEscape(line, pos) ? std::string() : std::string(1, kEsc);
+    case ScreenCode::CtrlF:
+      if (!AdvanceToLetter(line, pos)) return std::string(kNotAvailable);
+      if (line[pos] != kCtrlK) return AfterLetter(line, pos, CtrlFText(line[pos]));
+      [[fallthrough]];  // a Ctrl-K as the letter starts a Ctrl-K code of its own
+    case ScreenCode::CtrlK: {
+      if (!AdvanceToLetter(line, pos)) return std::string(kNotAvailable);
+      std::string text = CtrlKText(line, pos);
+      return AfterLetter(line, pos, std::move(text));
+    }
+    case ScreenCode::Nothing:
+    case ScreenCode::Plain:
+      break;
+  }
+  return {};
+}
+
+// One line of the file: plain runs go on whole, each code as its text; CR LF ends the line.
+void ShowLine(std::string_view line) {
+  if (line.empty()) {
+    SendShownText(kLineEnd);
+    return;
+  }
+  const char* const lineEnd = line.data() + line.size();
+  ScanCodes(
+      kScreenCodes, line,
+      [lineEnd](std::string_view run) {
+        SendShownText(run);
+        if (run.data() + run.size() == lineEnd) SendShownText(kLineEnd);
+      },
+      [line](ScreenCode code, std::string_view from) {
+        std::size_t pos = line.size() - from.size();
+        std::string text = CodeText(code, line, pos);
+        if (pos + 1 == line.size()) text += kLineEnd;
+        SendShownText(CutText(text, kOutputTextMax));
+        return line.substr(pos + 1);
+      });
 }
 
 constexpr uint8_t kNoDigit = 0xFF;
@@ -189,23 +242,31 @@ void SetColourCode(std::string_view code) {
   SetColour(Session.CurBack, Session.CurFore, Session.CurBlink);
 }
 
+void ShowScreenText(std::string_view text) {
+  if (Session.StatusLine) ShowStatusLine();
+  ScreenLines lines;
+  FeedScreenText(lines, text, ShowLine);
+  FinishScreenText(lines, ShowLine);
+  if (Session.StatusLine) ShowStatusLine();
+}
+
 void ShowFile(std::string_view fileName) {
   if (Session.StatusLine) ShowStatusLine();
   std::string upperName = UpperText(fileName);
   TextFile file;
-  if (OpenTextFile(file, upperName, LineRule::ScreenLineEnd) != kDosOk) {
+  if (OpenTextFile(file, upperName) != kDosOk) {
     SendText(0, 1, 0, "ShowFile Error: missing file: ");
     SendLine(0, 5, 0, upperName);
     return;
   }
-  std::string line;
-  while (ReadTextLine(file, line)) {
-    if (line.empty()) {
-      SendShownText(kLineEnd);
-    } else {
-      ShowLine(line);
-    }
+  ScreenLines lines;
+  std::string block(kReadBlockSize, '\0');
+  while (!lines.ended) {
+    const std::size_t got = ReadTextBlock(file, block);
+    if (got == 0) break;
+    FeedScreenText(lines, std::string_view(block.data(), got), ShowLine);
   }
+  FinishScreenText(lines, ShowLine);
   CloseTextFile(file);
   if (Session.StatusLine) ShowStatusLine();
 }

@@ -7,6 +7,8 @@
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
+#include "util/code_scanner.h"
+#include "util/limited_text.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -53,23 +55,39 @@ TildeTexts BuildTildeTexts() {
   return t;
 }
 
-// Replaces one code at pos when the text there starts with it, keeping the row's limit.
-void ReplaceCode(std::string& text, std::size_t pos, std::string_view code,
-                 const std::string& replacement) {
-  if (text.compare(pos, code.size(), code) != 0) return;
-  text = CutText(text.substr(0, pos) + replacement + text.substr(pos + code.size()), kRowTextMax);
+constexpr auto kTildeMarks = MarkTable("~");
+
+// The text of the code letter after a tilde; nullptr for a letter that is no code.
+const std::string* TildeText(const TildeTexts& t, std::string_view letter) {
+  if (letter == "R") return &t.timeLeft;
+  if (letter == "S") return &t.security;
+  if (letter == "C") return &t.clock;
+  if (letter == "A") return &t.ansi;
+  if (letter == "B") return &t.baud;
+  return nullptr;
 }
 
-std::string ExpandTildes(std::string text, const TildeTexts& t) {
-  for (std::size_t pos = text.find('~'); pos != std::string::npos; pos = text.find('~')) {
-    ReplaceCode(text, pos, "~R", t.timeLeft);
-    ReplaceCode(text, pos, "~S", t.security);
-    ReplaceCode(text, pos, "~C", t.clock);
-    ReplaceCode(text, pos, "~A", t.ansi);
-    ReplaceCode(text, pos, "~B", t.baud);
-    if (pos < text.size() && text[pos] == '~') text[pos] = '?';
-  }
-  return text;
+// A replacement is read again with the rest of the row, so a tilde in it (a drop file's baud
+// text) is a code or a '?' like any other; its first character stays what it is, a tilde there
+// showing as '?'. After every replacement the row keeps its first 78 characters.
+std::string ExpandTildes(std::string_view row, const TildeTexts& t) {
+  std::string out;
+  std::string again;  // a replacement and the rest of the row, read in the row's place
+  ScanCodes(
+      kTildeMarks, row, [&out](std::string_view run) { out += run; },
+      [&](bool, std::string_view from) -> std::string_view {
+        const std::string* text = TildeText(t, from.substr(1, 1));
+        if (text == nullptr) {
+          out += '?';
+          return from.substr(1);
+        }
+        std::string next = CutText(*text + std::string(from.substr(2)), kRowTextMax - out.size());
+        if (next.empty()) return {};
+        out += next.front() == '~' ? '?' : next.front();
+        again = next.substr(1);
+        return again;
+      });
+  return out;
 }
 
 void BuildPageThree() {
@@ -103,9 +121,9 @@ void ShowStatusLine() {
   BuildPageThree();
   int page = Session.StatusPage;
   if (page >= 1 && page <= kHiddenStatusPage) {
-    WriteAttrText(kTextCol, kTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page].str(), texts));
+    WriteAttrText(kTextCol, kTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page], texts));
     WriteAttrText(kTextCol, kBottomRow, kStatusAttr,
-                  ExpandTildes(Session.StatusBottom[page].str(), texts));
+                  ExpandTildes(Session.StatusBottom[page], texts));
   }
   LocalGotoXY(col, row);
 }

@@ -13,6 +13,7 @@
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "platform/local_console.h"
+#include "screen/screen_rows.h"
 #include "support/kit_test.h"
 
 namespace {
@@ -55,11 +56,7 @@ class ShowFileTest : public KitTest {
     return CallerBytes();
   }
 
-  static std::string Row(int row) {
-    std::string out;
-    for (int col = 1; col <= kScreenCols; ++col) out += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
-    return out;
-  }
+  static std::string Row(int row) { return ScreenRowText(row); }
 
  private:
   std::filesystem::path dir_;

@@ -7,6 +7,7 @@
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "screen/screen_rows.h"
 #include "support/kit_test.h"
 
 namespace {
@@ -27,18 +28,8 @@ class StatusLineTest : public KitTest {
     Session.StatusLine = true;
   }
 
-  static std::string Row(int row) {
-    std::string out;
-    for (int col = 1; col <= kScreenCols; ++col) out += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
-    return out;
-  }
-
-  // Row text as drawn: column 1 blank, the text from column 2, blanks to column 80.
-  static std::string Drawn(const std::string& text) {
-    std::string row = " " + text;
-    row.resize(kScreenCols, ' ');
-    return row;
-  }
+  static std::string Row(int row) { return ScreenRowText(row); }
+  static std::string Drawn(const std::string& text) { return DrawnStatusRow(text); }
 
   static void Show(uint8_t page) {
     Session.StatusPage = page;

@@ -1,13 +1,16 @@
 #include "tools/tvotecfg/screen_preview.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/comm/output.h"
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
+#include "platform/dos_file.h"
 #include "platform/fossil_driver.h"
 #include "platform/local_console.h"
+#include "tools/tvotecfg/host_files.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
 #include "vote/run_state.h"
@@ -97,6 +100,18 @@ void ShowPromptLines() {
   }
 }
 
+// The file's text straight into the screen-file display, as the door would show the file.
+void ShowScreenFile(const std::string& name) {
+  std::string hostPath;
+  std::optional<std::string> text;
+  if (ResolveDosPath(name, hostPath) == kDosOk) text = ReadWholeFile(hostPath);
+  if (!text) {
+    SayLine(name + " cannot be read");
+    return;
+  }
+  ShowScreenText(*text);
+}
+
 }  // namespace
 
 void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
@@ -111,7 +126,7 @@ void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
   } else if (name == "TSTRING.TXT") {
     ShowPromptLines();
   } else {
-    ShowFile(fileName);
+    ShowScreenFile(name);
   }
   SetColour(0, 7, 0);
   ActiveFossilDriver().Drain();

@@ -1,0 +1,438 @@
+// Screen files shown by the run-based display give exactly what the byte-at-a-time display gave
+// before it: the caller's bytes, the local transcript and cells, the cursor, the colour state
+// and the exit code, for the fuzz corpus and for generated screens, in several sessions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/comm/fossil.h"
+#include "door/comm/input.h"
+#include "door/comm/output.h"
+#include "door/screen/show_file.h"
+#include "door/screen/status_line.h"
+#include "door/session/debug_log.h"
+#include "door/session/door_session.h"
+#include "door/session/dorinfo.h"
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "platform/local_console.h"
+#include "support/door_process.h"
+#include "support/kit_test.h"
+#include "util/control_codes.h"
+#include "util/limited_text.h"
+#include "util/text_helpers.h"
+
+namespace reference {
+
+// The display as it was: each line read alone, each character's text built and sent byte by
+// byte through one if-cascade.
+constexpr char kCtrlA = 1;
+constexpr char kCtrlB = 2;
+constexpr char kCtrlE = 5;
+constexpr char kCtrlF = 6;
+constexpr char kCtrlL = 12;
+constexpr char kCtrlW = 23;
+constexpr std::size_t kOutputTextMax = 80;
+constexpr int kCtrlWPauseMs = 1000;
+constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line
+constexpr std::string_view kNotAvailable = "N/A";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One character to the caller and, when the sysop watches, to the local screen above the status
+// line.
+void SendShownByte(char c) {
+  if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
+  if (!Session.Snoop) return;
+  LocalWrite(std::string_view(&c, 1));
+  if (Session.StatusLine && LocalWhereY() > kLastTextRow) {
+    GuardStatusLine();
+    LocalGotoXY(LocalWhereX(), kLastTextRow);
+  }
+}
+
+void SendShownText(std::string_view text) {
+  for (char c : text) SendShownByte(c);
+}
+
+std::string YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
+
+std::string CtrlFText(char letter) {
+  switch (letter) {
+    case 'A':
+      return ProperCase(Session.UserName);
+    case 'B':
+      return ProperCase(Session.Location);
+    case 'C':
+      return "Hidden";
+    case 'W':
+      return ProperCase(Session.FirstName);
+    case 'X':
+      return YesNoAnsi();
+    default:
+      return std::string(kNotAvailable);
+  }
+}
+
+std::string_view LanguageText(std::string_view number) {
+  if (number == "497") return "***MESSAGE*** from";
+  if (number == "496") return "on node";
+  if (number == "258") return "Press (RETURN) to continue:";
+  return {};
+}
+
+// The Ctrl-K code whose letter is at pos; moves pos to the code's last character.
+std::string CtrlKText(const std::string& line, std::size_t& pos) {
+  switch (line[pos]) {
+    case 'I':
+      return TimeText();
+    case 'J':
+      return DateText();
+    case 'L':
+    case 'N':
+    case 'P':
+      return "0";
+    case 'O':
+      return NumberText(Session.TimeLeft);
+    case 'R': {
+      std::string_view baud = Session.BaudText;
+      std::size_t blank = baud.find(' ');
+      return blank == std::string_view::npos ? "" : std::string(baud.substr(0, blank));
+    }
+    case 'W':
+      return Session.FirstName.str();
+    case 'X':
+      return YesNoAnsi();
+    case '[': {
+      // A code cut short by the line end keeps the current colour.
+      std::string code = line.substr(pos + 1, 2);
+      if (code.size() == 2) SetColourCode(code);
+      pos += code.size();
+      return "";
+    }
+    case ']': {
+      // An unknown or cut-short number shows its digits once and skips them.
+      std::string number = line.substr(pos + 1, 3);
+      std::string_view text = LanguageText(number);
+      pos += number.size();
+      return text.empty() ? number : std::string(text);
+    }
+    default:
+      return std::string(kNotAvailable);
+  }
+}
+
+// Advances to the letter of a Ctrl-F or Ctrl-K; false when the line ends first.
+bool AdvanceToLetter(const std::string& line, std::size_t& pos) {
+  if (pos + 1 >= line.size()) return false;
+  ++pos;
+  return true;
+}
+
+void WaitForEnter() {
+  while (GetKey() != kCr) {
+  }
+}
+
+void ShowLine(const std::string& line) {
+  for (std::size_t pos = 0; pos < line.size(); ++pos) {
+    std::string text(1, line[pos]);
+    char c = line[pos];
+    if (c == kCtrlA) {
+      WaitForEnter();
+      text.clear();
+    }
+    if (c >= kCtrlB && c <= kCtrlE) text.clear();
+    if (c == kCtrlL) {
+      ClearScreen();
+      text.clear();
+    }
+    if (c == kCtrlW) {
+      PauseMs(kCtrlWPauseMs);
+      text.clear();
+    }
+    if (line[pos] == kCtrlF) {
+      text = kNotAvailable;
+      if (AdvanceToLetter(line, pos)) text = CtrlFText(line[pos]);
+    }
+    if (line[pos] == kCtrlK) {
+      text = kNotAvailable;
+      if (AdvanceToLetter(line, pos)) text = CtrlKText(line, pos);
+    }
+    if (line[pos] == kEsc && UpperText(line.substr(pos + 1, 3)) == "[2J") {
+      ClearScreen();
+      text.clear();
+      pos += 3;
+    }
+    if (line[pos] == kCtrlW) {
+      PauseMs(kCtrlWPauseMs);
+      text.clear();
+    }
+    if (pos + 1 == line.size()) text += kLineEnd;
+    SendShownText(CutText(text, kOutputTextMax));
+  }
+}
+
+void ShowFile(std::string_view fileName) {
+  if (Session.StatusLine) ShowStatusLine();
+  std::string upperName = UpperText(fileName);
+  TextFile file;
+  if (OpenTextFile(file, upperName, LineRule::ScreenLineEnd) != kDosOk) {
+    SendText(0, 1, 0, "ShowFile Error: missing file: ");
+    SendLine(0, 5, 0, upperName);
+    return;
+  }
+  std::string line;
+  while (ReadTextLine(file, line)) {
+    if (line.empty()) {
+      SendShownText(kLineEnd);
+    } else {
+      ShowLine(line);
+    }
+  }
+  CloseTextFile(file);
+  if (Session.StatusLine) ShowStatusLine();
+}
+
+}  // namespace reference
+
+namespace {
+
+constexpr char kCtrlWByte = 0x17;
+constexpr char kCtrlVByte = 0x16;
+
+// Everything a display leaves behind.
+struct Outcome {
+  int exitCode = 0;
+  std::string caller;
+  std::string local;
+  std::string cells;  // every cell's character and attribute, row by row
+  int col = 0;
+  int row = 0;
+  uint8_t back = 0;
+  uint8_t fore = 0;
+  uint8_t blink = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+struct SessionCase {
+  const char* what;
+  uint8_t ansi;
+  bool localMode;
+  bool snoop;
+  bool statusLine;
+  std::size_t locationLength;  // long ones reach the 80-character cut of a code's text
+};
+
+const SessionCase kSessions[] = {
+    {"ANSI caller, sysop watching", 1, false, true, false, 12},
+    {"plain caller, status line", 0, false, true, true, 12},
+    {"ANSI caller, snoop off", 1, false, false, false, 12},
+    {"local session, status line", 1, true, true, true, 12},
+    {"long location, status line", 1, false, true, true, 79},
+};
+
+// Screens whose clock codes (Ctrl-K I, the seconds) are taken out, so two runs show the same;
+// one-second waits become Ctrl-V unless `keepWaits`.
+std::string Steady(std::string text, bool keepWaits = false) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i - 1] == kCtrlK && text[i] == 'I') text[i] = 'O';
+    if (!keepWaits && text[i - 1] == kCtrlWByte) text[i - 1] = kCtrlVByte;
+  }
+  if (!keepWaits && !text.empty() && text.back() == kCtrlWByte) text.back() = kCtrlVByte;
+  return text;
+}
+
+// Screens made of the codes, their letters and their digits, at random, with long lines too.
+std::vector<std::string> GeneratedScreens() {
+  static const std::string kAlphabet =
+      std::string("\x01\x02\x05\x06\x0b\x0c\x1b\x07\r\n[]2JjABCWXORLNPFZ0149786Eex \xff\xb0|~", 47);
+  std::mt19937 random(20240611);
+  std::vector<std::string> screens;
+  for (int n = 0; n < 40; ++n) {
+    std::string screen;
+    const std::size_t size = random() % 1200;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (random() % 50 == 0) {
+        screen += std::string(random() % 300, 'a' + static_cast<char>(random() % 26));
+      } else {
+        screen += kAlphabet[random() % kAlphabet.size()];
+      }
+    }
+    if (n % 10 == 9) screen += '\x1a' + screen;  // nothing after Ctrl-Z shows
+    screens.push_back(screen);
+  }
+  return screens;
+}
+
+std::vector<std::string> CorpusScreens() {
+  std::vector<std::string> screens;
+  const std::filesystem::path corpus =
+      std::filesystem::path(TVOTE_SOURCE_DIR) / "fuzz" / "corpus" / "show_file_fuzz";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    screens.push_back(ReadFileBytes(entry.path()));
+  }
+  return screens;
+}
+
+// Codes whose letter is itself a code byte, codes cut short by the line end, and the
+// 255-character cut of a line.
+const std::vector<std::string> kChainedCodes = {
+    "\x06\x0bO\r\n",        "\x06\x0b\r\n",         "\x06\x06" "A\r\n",     "\x0b\x0bO\r\n",
+    "\x06\x1b[2jA\r\n",     "\x06\x1b[0m\r\n",      "\x0b]12\x1b[2Jx\r\n",  "\x0b]1\x1b[2J\r\n",
+    "\x0b[1\x1b[2Jx\r\n",   "\x0b[\x1b[2J\r\n",     "\x0b]49\r\n",          "\x0b]4\r\n",
+    "\x0b]\r\n",            "\x0b[\r\n",            "\x1b[2\r\n",           "\x1b\r\n",
+    "\x0b\x01\r\n",         "\x06\x0c\r\n",         "x\x06",                "\x0b]497",
+    std::string(253, 'a') + "\x06" "Axyz\r\n",      std::string(254, 'a') + "\x0b]497\r\n",
+    std::string(252, 'a') + "\x1b[2J\r\n",          std::string(255, 'a') + "\x06" "A\r\n",
+};
+
+class ShowFileReferenceTest : public KitTest {
+ protected:
+  // The screens are files in a directory of their own, entered for the test.
+  void SetUp() override {
+    KitTest::SetUp();
+    std::filesystem::current_path(dir_);
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(oldCwd_);
+    RemoveTree(dir_);
+    KitTest::TearDown();
+  }
+
+  // A fresh kit (session, local console, caller's line) set up as the case says.
+  void Start(const SessionCase& s, const std::string& screen) {
+    KitTest::TearDown();
+    KitTest::SetUp();
+    // Enter for every Ctrl-A: a local session would wait for ever once its keys run out.
+    const auto waits = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\x01'));
+    SetLocalKeys(std::string(waits, '\r'));
+    StartRemoteSession(s.ansi);
+    Session.LocalMode = s.localMode;
+    Session.Snoop = s.snoop;
+    Session.UserName = "JOHN SMITH";
+    Session.FirstName = "JOHN";
+    Session.Location = std::string(s.locationLength, 'Y');
+    Session.BaudText = "300 BAUD,N,8,1";
+    Session.Security = 100;
+    Session.TimeLeft = 45;
+    if (s.statusLine) {
+      Session.StatusLine = true;
+      Session.StatusPage = 1;
+      BuildStatusPages();
+    }
+    Fossil().QueueCallerKeys(std::string(40, '\r'));  // Ctrl-A waits for Enter
+  }
+
+  Outcome Run(const SessionCase& s, const std::string& screen,
+              const std::function<void()>& show) {
+    Start(s, screen);
+    Outcome out;
+    out.exitCode = RunKit(show);
+    out.caller = CallerBytes();
+    out.local = LocalBytes();
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const ScreenCell& cell = CellAt(TheLocalScreen(), col, row);
+        out.cells += static_cast<char>(cell.ch);
+        out.cells += static_cast<char>(cell.attr);
+      }
+    }
+    out.col = LocalWhereX();
+    out.row = LocalWhereY();
+    out.back = Session.CurBack;
+    out.fore = Session.CurFore;
+    out.blink = Session.CurBlink;
+    return out;
+  }
+
+  // The screen through the old display, ShowFile and ShowScreenText, in every session; a
+  // minute that turns during the runs (time left, the date) has them run again.
+  void ExpectSameAsReference(const std::string& screen, const SessionCase& s) {
+    WriteFileBytes("SCREEN.ANS", screen);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const DosClock before = ReadDosClock();
+      const Outcome expected = Run(s, screen, [] { reference::ShowFile("screen.ans"); });
+      const Outcome file = Run(s, screen, [] { ShowFile("screen.ans"); });
+      const Outcome text = Run(s, screen, [&screen] { ShowScreenText(screen); });
+      const DosClock after = ReadDosClock();
+      if (before.hour != after.hour || before.minute != after.minute) continue;
+      EXPECT_TRUE(file == expected) << s.what << ", ShowFile: " << Printable(screen) << "\n"
+                                    << Printable(expected.caller) << "\n" << Printable(file.caller);
+      EXPECT_TRUE(text == expected) << s.what << ", ShowScreenText: " << Printable(screen);
+      return;
+    }
+  }
+
+  static std::string Printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 32 && b < 127) {
+        out += c;
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    }
+    return out;
+  }
+
+ private:
+  const std::filesystem::path oldCwd_ = std::filesystem::current_path();
+  const std::string dir_ = MakeTempDir("tvote-showref");
+};
+
+TEST_F(ShowFileReferenceTest, CorpusScreensShowAsBefore) {
+  const std::vector<std::string> screens = CorpusScreens();
+  ASSERT_FALSE(screens.empty());
+  for (const std::string& screen : screens) {
+    for (const SessionCase& s : kSessions) ExpectSameAsReference(Steady(screen), s);
+  }
+}
+
+TEST_F(ShowFileReferenceTest, GeneratedScreensShowAsBefore) {
+  for (const std::string& screen : GeneratedScreens()) {
+    for (const SessionCase& s : kSessions) ExpectSameAsReference(Steady(screen), s);
+  }
+}
+
+TEST_F(ShowFileReferenceTest, ChainedAndCutShortCodesShowAsBefore) {
+  for (const std::string& screen : kChainedCodes) {
+    for (const SessionCase& s : kSessions) ExpectSameAsReference(screen, s);
+  }
+}
+
+// Larger than a read block: a CR LF split between two blocks, a long line across the next
+// boundary, codes everywhere.
+TEST_F(ShowFileReferenceTest, ScreenLargerThanAReadBlockShowsAsBefore) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::string screen;
+  for (int n = 0; screen.size() < kBlock - 1 - 40; ++n) {
+    screen += "line " + std::to_string(n) + " \x06" "A \x0b[1E|\x0b]497\x0bO\r\n";
+  }
+  screen.resize(kBlock - 1, 'p');
+  screen += "\r\n";  // CR ends the first block, its LF begins the second
+  while (screen.size() < 2 * kBlock - 100) screen += "\x1b[0;1mmore \x06" "B text\r\n";
+  screen += std::string(400, 'L') + "\x0bR\r\nlast\r\n";
+  ASSERT_EQ(screen[kBlock - 1], '\r');
+  ASSERT_EQ(screen[kBlock], '\n');
+  ExpectSameAsReference(screen, kSessions[0]);
+  ExpectSameAsReference(screen, kSessions[1]);
+}
+
+// A wait as the letter or the last digit of a code takes the code's text away (one second each).
+TEST_F(ShowFileReferenceTest, WaitsInsideCodesShowAsBefore) {
+  ExpectSameAsReference(Steady("a\x06\x17" "b\r\n\x0b]12\x17" "d\r\n", true),
+                        kSessions[0]);
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "support/kit_test.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 
 namespace reference {
@@ -65,13 +66,13 @@ std::string YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
 std::string CtrlFText(char letter) {
   switch (letter) {
     case 'A':
-      return ProperCase(Session.UserName);
+      return ShowableText(ProperCase(Session.UserName));
     case 'B':
-      return ProperCase(Session.Location);
+      return ShowableText(ProperCase(Session.Location));
     case 'C':
       return "Hidden";
     case 'W':
-      return ProperCase(Session.FirstName);
+      return ShowableText(ProperCase(Session.FirstName));
     case 'X':
       return YesNoAnsi();
     default:
@@ -316,7 +317,7 @@ class ShowFileReferenceTest : public KitTest {
     StartRemoteSession(s.ansi);
     Session.LocalMode = s.localMode;
     Session.Snoop = s.snoop;
-    Session.UserName = "JOHN SMITH";
+    Session.UserName = "JOHN\x1b[2J SMITH";  // the caller's own control bytes are never sent
     Session.FirstName = "JOHN";
     Session.Location = std::string(s.locationLength, 'Y');
     Session.BaudText = "300 BAUD,N,8,1";

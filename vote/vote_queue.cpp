@@ -168,13 +168,27 @@ void RemoveQueueEntry(int16_t record) {
 }
 
 bool RemoveQueueUser(int16_t userNumber) {
+  return SettleQueueUser(userNumber, [](const VoteRecord&) { return DecisionEvent::Removed; });
+}
+
+bool SettleQueueUser(int16_t userNumber,
+                     const std::function<std::optional<DecisionEvent>(const VoteRecord&)>& settle) {
   RecordFile& file = OpenedQueue();
   QueueLock lock(file);
   int32_t record = FindEntry(file, userNumber);
   if (record == kNotFound) return false;
-  AppendDecision(DecisionEvent::Removed, CurrentRecord);
+  const VoteRecord entry = CurrentRecord;
+  const std::optional<DecisionEvent> decided = settle(entry);
+  if (!decided) return true;
+  AppendDecision(*decided, entry);
   RemoveLocked(file, record);
   return true;
+}
+
+VoteDecision DecideOnCounts(const VoteRecord& entry) {
+  if (entry.NoVotes == Config.NoVotesNeeded) return VoteDecision::Delete;
+  if (entry.YesVotes == Config.YesVotesNeeded) return VoteDecision::Validate;
+  return VoteDecision::None;
 }
 
 VoteResult RecordVote(const VoteCast& cast) {
@@ -217,9 +231,9 @@ VoteResult RecordVote(const VoteCast& cast) {
   result.YesVotes = entry.YesVotes;
   result.NoVotes = entry.NoVotes;
 
-  // Equality on the fresh counts: a count already past its threshold does not trigger again.
-  result.Deleted = entry.NoVotes == Config.NoVotesNeeded;
-  result.Validated = !result.Deleted && entry.YesVotes == Config.YesVotesNeeded;
+  const VoteDecision decision = DecideOnCounts(entry);
+  result.Deleted = decision == VoteDecision::Delete;
+  result.Validated = decision == VoteDecision::Validate;
   if (result.Deleted) DeleteUser(entry.UserNumber);
   if (result.Validated) ValidateUser(entry.UserNumber);
   if (result.Deleted || result.Validated) {

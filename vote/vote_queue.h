@@ -18,10 +18,13 @@
 //   the same lock, before the entry leaves, with the record as it was.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_file.h"
+#include "vote/decision_log.h"
 #include "vote/vote_record.h"
 
 constexpr std::string_view kQueueFileName = "TNUV.DAT";
@@ -57,6 +60,16 @@ void AddQueueEntry();
 void RemoveQueueEntry(int16_t record);
 // Deletes the entry of `userNumber` wherever it now stands; false when there is none.
 bool RemoveQueueUser(int16_t userNumber);
+// Under one queue lock: finds the entry of `userNumber` and hands its fresh copy to `settle`;
+// when that returns a decision, it is logged and the entry deleted. False when there is no
+// such entry.
+bool SettleQueueUser(int16_t userNumber,
+                     const std::function<std::optional<DecisionEvent>(const VoteRecord&)>& settle);
+
+// What the counts decide right after a vote: a count equal to its threshold in Config (one
+// past it does not trigger again); a user who meets both thresholds is deleted only.
+enum class VoteDecision { None, Delete, Validate };
+VoteDecision DecideOnCounts(const VoteRecord& entry);
 
 struct VoteCast {
   int16_t UserNumber = 0;  // the entry voted on, by its key

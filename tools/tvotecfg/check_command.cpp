@@ -14,27 +14,36 @@ constexpr char kHelp[] =
     "Checks the door files in DIR (default: the current directory) and the BBS files\n"
     "RENEGADE.DAT points to, and reports every problem in plain words: missing or\n"
     "read-only files, sizes that are not whole records, paths that do not resolve\n"
-    "(DOS drive letters need DOOR_DRIVE_X), settings no entry can meet, a TSTRING.TXT\n"
-    "without 21 lines, and queue entries whose user, counts or voters are wrong.\n"
+    "(DOS drive letters need DOOR_DRIVE_X), directories or FIFOs where the door\n"
+    "expects a file, settings no entry can meet, a TSTRING.TXT without 21 lines,\n"
+    "queue entries whose user, counts or voters are wrong, and entries a stopped door\n"
+    "left undecided at their threshold. Notes (a missing drop file between calls,\n"
+    "names that differ only in letter case) do not count as problems.\n"
     "Exit status 0 only when all is well.\n\n"
     "--repair mends what can be mended without losing a vote: missing door files are\n"
     "written, a short TSTRING.TXT is completed, entries of the same user are merged\n"
-    "when their votes can be added up, counts the stored entries decide are set, and\n"
-    "a part-record at the end of TNUV.DAT is cut off. The queue is changed under the\n"
-    "lock the door uses. Counts that cannot be derived are left for the sysop.\n";
+    "when their votes can be added up, counts the stored entries decide are set, a\n"
+    "last record that is short only in its texts' unused room is padded (one cut\n"
+    "inside its votes is cut off), and an undecided entry is deleted or validated as\n"
+    "the door would have done it. The queue is changed under the lock the door uses.\n"
+    "It ends with what it could not mend, and exit status 1 when anything is left.\n";
 
-// Prints the findings; the number of problems among them.
-int Report(const std::vector<CheckFinding>& findings) {
+// Prints the findings; the number of problems among them. After a repair, what is still
+// found is what the repair could not mend.
+int Report(const std::vector<CheckFinding>& findings, bool afterRepair) {
   int problems = 0;
   for (const CheckFinding& finding : findings) {
     if (finding.problem) ++problems;
-    std::cout << (finding.problem ? "problem: " : "note:    ") << finding.text
-              << (finding.mendable ? " [--repair mends this]" : "") << "\n";
+    std::cout << (!finding.problem ? "note:    " : afterRepair ? "left:    " : "problem: ")
+              << finding.text << (finding.mendable ? " [--repair mends this]" : "") << "\n";
   }
+  const std::string count = std::to_string(problems) + (problems == 1 ? " problem" : " problems");
   if (problems == 0) {
     std::cout << "All is well.\n";
+  } else if (afterRepair) {
+    std::cout << count << " left that --repair could not mend.\n";
   } else {
-    std::cout << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
+    std::cout << count << " found.\n";
   }
   return problems;
 }
@@ -57,5 +66,5 @@ int RunCheck(Words args) {
   if (repair) {
     for (const std::string& done : RepairDoorFiles("check")) std::cout << "mended:  " << done << "\n";
   }
-  return Report(CheckDoorFiles()) == 0 ? kExitOk : kExitFailure;
+  return Report(CheckDoorFiles(), repair) == 0 ? kExitOk : kExitFailure;
 }

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -14,7 +18,9 @@
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/init_command.h"
 #include "tools/tvotecfg/queue_audit.h"
+#include "tools/tvotecfg/pending_decision.h"
 #include "tools/tvotecfg/user_base.h"
+#include "util/text_helpers.h"
 #include "vote/vote_queue.h"
 #include "vote/bbs_files.h"
 #include "vote/prompts.h"
@@ -25,6 +31,7 @@
 namespace {
 
 constexpr char kFirstWelcome[] = "VOTEWEL1.ANS";
+constexpr std::string_view kDropFileName = "DORINFO1.DEF";
 constexpr int kMaxWelcomeScreens = 40;
 constexpr std::array kScreens{"TOPMENU.ANS", "NUVMENU.ANS", "NUVINFO.ANS", "ADDEDNUV.ANS",
                               "NUV3.ANS"};
@@ -33,6 +40,7 @@ struct HostFile {
   std::string path;  // "" when missing
   off_t size = 0;
   bool writable = false;
+  std::string unusable;  // why it cannot be read as a file ("" when it can)
 };
 
 HostFile Find(std::string_view dosName) {
@@ -42,6 +50,7 @@ HostFile Find(std::string_view dosName) {
   if (ResolveDosPath(dosName, host) != kDosOk || stat(host.c_str(), &info) != 0) return file;
   file.path = host;
   file.size = info.st_size;
+  file.unusable = UnreadableReason(host);
   // The door's own rule: a file without write bits is read-only, for root too.
   file.writable = !IsReadOnlyFile(host) && access(host.c_str(), W_OK) == 0;
   return file;
@@ -59,13 +68,23 @@ class Findings {
   std::vector<CheckFinding> list_;
 };
 
-// A file the door opens for reading and writing; false when it is missing.
+// A file that is there but cannot be read as one (a directory, a FIFO, no read permission)
+// fails the door as access denied; false then.
+bool CheckReadable(const HostFile& file, std::string_view name, Findings& findings) {
+  if (file.unusable.empty()) return true;
+  findings.Problem(std::string(name) + " (" + file.path + ") " + file.unusable +
+                   ": the door cannot read it and ends with access denied");
+  return false;
+}
+
+// A file the door opens for reading and writing; false when it is missing or no file.
 bool CheckReadWrite(const HostFile& file, std::string_view name, std::string_view whenMissing,
                     bool mendable, Findings& findings) {
   if (file.path.empty()) {
     findings.Problem(std::string(name) + " is missing: " + std::string(whenMissing), mendable);
     return false;
   }
+  if (!CheckReadable(file, name, findings)) return false;
   if (!file.writable) {
     findings.Problem(std::string(name) +
                      " is read-only: the door opens it for reading and writing and fails "
@@ -184,6 +203,7 @@ void CheckPrompts(Findings& findings) {
                      true);
     return;
   }
+  if (!CheckReadable(file, kPromptFileName, findings)) return;
   const std::optional<std::vector<std::string>> read = ReadPromptLines(file);
   const int lines = read ? static_cast<int>(read->size()) : -1;
   for (int n = 1; n <= std::min(lines, kPromptLineCount); ++n) {
@@ -204,10 +224,13 @@ void CheckPrompts(Findings& findings) {
 
 void CheckScreens(Findings& findings) {
   for (const char* screen : kScreens) {
-    if (Find(screen).path.empty()) {
+    const HostFile file = Find(screen);
+    if (file.path.empty()) {
       findings.Problem(std::string(screen) + " is missing: callers see \"ShowFile Error: missing file\"" +
                            (std::string_view(screen) == "NUV3.ANS" ? " (the vote card: \"NUV3.ANS Missing\")" : ""),
                        true);
+    } else {
+      CheckReadable(file, screen, findings);
     }
   }
   if (Find(kFirstWelcome).path.empty()) {
@@ -218,7 +241,7 @@ void CheckScreens(Findings& findings) {
   for (int n = 1; n <= kMaxWelcomeScreens; ++n) {
     const std::string name = "VOTEWEL" + std::to_string(n) + ".ANS";
     const HostFile file = Find(name);
-    if (file.path.empty()) break;
+    if (file.path.empty() || !CheckReadable(file, name, findings)) break;
     if (!file.writable) {
       findings.Problem(name + " is read-only, so the door treats it as absent and shows no welcome "
                        "screen from it on (chmod u+w " + file.path + ")");
@@ -265,7 +288,11 @@ void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& conf
     CheckReadWrite(usersFile, kUsersFileName, "", false, findings);
     CheckRecordSize(usersFile, kUsersFileName, kBbsUserSize, findings);
   }
-  if (!users.indexPath.empty()) {
+  if (!users.answersPath.empty() && config && config->AllowAnswers) {
+    const HostFile answers = Find(users.answersPath);
+    if (!answers.path.empty()) CheckReadable(answers, kAnswerFileName, findings);
+  }
+  if (!users.indexPath.empty() && users.indexRead) {
     const HostFile index = Find(users.indexPath);
     if (!index.path.empty()) {
       CheckReadWrite(index, kIndexFileName, "", false, findings);
@@ -279,6 +306,82 @@ void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& conf
   }
 }
 
+// The part-record at the end of the queue, and what --repair does with it.
+void CheckQueueTail(const HostFile& queue, std::size_t wholeRecords, Findings& findings) {
+  const auto recordSize = static_cast<off_t>(kVoteRecordSize);
+  const off_t tailSize = queue.size % recordSize;
+  if (tailSize == 0) return;
+  const std::optional<std::string> bytes = ReadWholeFile(queue.path);
+  if (!bytes || bytes->size() < static_cast<std::size_t>(queue.size)) return;
+  const std::string_view tail = std::string_view(*bytes).substr(wholeRecords * kVoteRecordSize);
+  const QueueTail judged = JudgeQueueTail(
+      std::span(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()), wholeRecords + 1);
+  const std::string size = std::string(kQueueFileName) + " is " + std::to_string(queue.size) +
+                           " bytes, not a whole number of 6708-byte records: ";
+  if (judged.pad) {
+    findings.Problem(size + "its last record, " + judged.what + ", is " +
+                         std::to_string(recordSize - tailSize) +
+                         " bytes short though its counts and voters are whole; the door does "
+                         "not see it until zero bytes make it whole",
+                     true);
+  } else {
+    findings.Problem(size + "the last " + std::to_string(tailSize) + " bytes, " + judged.what +
+                         ", end before its votes do and are no record",
+                     true);
+  }
+}
+
+// Where the door finds its drop file for a call: DOOR_DROPFILE, or the door directory.
+void CheckDropFile(Findings& findings) {
+  const char* named = std::getenv("DOOR_DROPFILE");
+  if (named != nullptr && *named != '\0') {
+    struct stat info {};
+    const bool isDir = stat(named, &info) == 0 && S_ISDIR(info.st_mode);
+    if (!isDir) {
+      const HostFile file = Find(named);
+      if (!file.path.empty()) CheckReadable(file, kDropFileName, findings);
+      return;
+    }
+  }
+  const std::string where = named != nullptr && *named != '\0'
+                                ? std::string(named) + "/" + std::string(kDropFileName)
+                                : std::string(kDropFileName);
+  const HostFile file = Find(where);
+  if (file.path.empty()) {
+    findings.Note("there is no " + std::string(kDropFileName) +
+                  (named != nullptr && *named != '\0' ? " in " + std::string(named)
+                                                     : " in the door directory") +
+                  ": that is normal between calls, since the BBS writes one for each call "
+                  "(or DOOR_DROPFILE names a node's own)");
+    return;
+  }
+  CheckReadable(file, kDropFileName, findings);
+}
+
+// Names the door directory holds in two spellings: only one of them is the file the door
+// opens, and the other is easily taken for it.
+void CheckCaseTwins(Findings& findings) {
+  std::map<std::string, std::vector<std::string>> byUpper;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    byUpper[UpperText(name)].push_back(name);
+  }
+  for (auto& [upper, names] : byUpper) {
+    if (names.size() < 2) continue;
+    std::ranges::sort(names);
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    }
+    const bool upperThere = std::ranges::find(names, upper) != names.end();
+    findings.Note("warning: " + list + " differ only in letter case; " +
+                  (upperThere ? "the door opens " + upper + ", so the other is stale"
+                              : "which one the door opens is left to chance") +
+                  " (remove or rename the one the BBS does not write)");
+  }
+}
+
 }  // namespace
 
 std::vector<CheckFinding> CheckDoorFiles() {
@@ -286,6 +389,8 @@ std::vector<CheckFinding> CheckDoorFiles() {
   const std::optional<VoteConfig> config = CheckConfig(findings);
   CheckPrompts(findings);
   CheckScreens(findings);
+  CheckDropFile(findings);
+  CheckCaseTwins(findings);
 
   const HostFile queue = Find(kQueueFileName);
   std::vector<RecordBytes> records;
@@ -293,8 +398,8 @@ std::vector<CheckFinding> CheckDoorFiles() {
                      "voters see the \"nobody waiting\" line and the sysop's * run says \"Tavik "
                      "Vote data file not found\"",
                      true, findings)) {
-    CheckRecordSize(queue, kQueueFileName, kVoteRecordSize, findings, true);
     records = ReadWholeRecords(queue.path);
+    CheckQueueTail(queue, records.size(), findings);
   }
   const UserBase users = LoadUserBase();
   int highestQueuedUser = 0;
@@ -314,7 +419,7 @@ namespace {
 void CompletePrompts(std::vector<std::string>& done) {
   const HostFile file = Find(kPromptFileName);
   const std::optional<std::vector<std::string>> read =
-      file.path.empty() ? std::nullopt : ReadPromptLines(file);
+      file.path.empty() || !file.unusable.empty() ? std::nullopt : ReadPromptLines(file);
   const int lines = read ? static_cast<int>(read->size()) : -1;
   if (lines < 0 || lines >= kPromptLineCount) return;
   std::string text = ReadWholeFile(file.path).value_or("");
@@ -330,6 +435,7 @@ void CompletePrompts(std::vector<std::string>& done) {
 }
 
 void UpperCaseProfileLetter(std::vector<std::string>& done) {
+  if (!Find(kConfigFileName).unusable.empty()) return;
   RecordFile file;
   if (OpenRecordFile(file, kConfigFileName, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
   std::array<uint8_t, kVoteConfigSize> record{};
@@ -344,24 +450,63 @@ void UpperCaseProfileLetter(std::vector<std::string>& done) {
 
 // Under the lock the door takes for every change of the queue, so no vote is lost meanwhile.
 void MendQueueFile(std::vector<std::string>& done) {
+  if (!Find(kQueueFileName).unusable.empty()) return;
   RecordFile file;
   if (OpenRecordFile(file, kQueueFileName, kVoteRecordSize) != kDosOk) return;
   RecordFileLock lock(file);
   const int32_t count = RecordCount(file);
   std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
   for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
-  const HostFile host = Find(kQueueFileName);
-  const bool partTail = host.size != static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
+  const off_t whole = static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
+  const off_t tailSize = Find(kQueueFileName).size - whole;
+  std::string tailDone;
+  if (tailSize > 0 && tailSize < static_cast<off_t>(kVoteRecordSize)) {
+    RecordBytes tail(static_cast<std::size_t>(tailSize));
+    ReadRecord(file, count, tail);
+    QueueTail judged = JudgeQueueTail(tail, records.size() + 1);
+    if (judged.pad) {
+      records.push_back(std::move(judged.record));
+      tailDone = std::string(kQueueFileName) + ": the last record, " + judged.what + ", was " +
+                 std::to_string(kVoteRecordSize - tail.size()) + " bytes short; zero bytes make it whole" +
+                 (judged.textsCut ? " (a text after its voters was cut short and ends there)" : "");
+    } else {
+      tailDone = std::string(kQueueFileName) + ": the last " + std::to_string(tailSize) + " bytes, " +
+                 judged.what + ", ended before its votes did and were cut off";
+    }
+  }
   const QueueMend mend = MendQueue(records);
-  if (mend.done.empty() && !partTail) return;
+  if (mend.done.empty() && tailDone.empty()) return;
   for (std::size_t i = 0; i < mend.records.size(); ++i) {
-    if (mend.records[i] != records[i]) {
+    if (i >= static_cast<std::size_t>(count) || mend.records[i] != records[i]) {
       WriteRecord(file, static_cast<int32_t>(i), mend.records[i]);
     }
   }
   TruncateRecords(file, static_cast<int32_t>(mend.records.size()));
+  if (!tailDone.empty()) done.push_back(tailDone);
   done.insert(done.end(), mend.done.begin(), mend.done.end());
-  if (partTail) done.push_back(std::string(kQueueFileName) + ": the part-record at its end cut off");
+}
+
+// Entries whose deciding vote was written by a door that then stopped: finished as the door
+// would have finished them. Entries past a threshold are the sysop's to decide.
+void FinishBegunDecisions(std::vector<std::string>& done) {
+  const HostFile configFile = Find(kConfigFileName);
+  const HostFile queue = Find(kQueueFileName);
+  if (!configFile.unusable.empty() || !queue.unusable.empty() || !queue.writable) return;
+  const std::optional<std::string> bytes = ReadWholeFile(configFile.path);
+  if (!bytes || bytes->size() < kVoteConfigSize) return;
+  const VoteConfig config =
+      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
+  const UserBase users = LoadUserBase();
+  for (const RecordBytes& record : ReadWholeRecords(queue.path)) {
+    const VoteRecord entry = DecodeVoteRecord(record);
+    const PendingDecision pending = FindPendingDecision(entry, config, users);
+    if (!pending.begun || !pending.blocker.empty()) continue;
+    std::string said;
+    if (FinishDecision(entry.UserNumber, config, false, said)) {
+      done.push_back("the " + DecisionName(pending.kind) + " of " + entry.NewUserName.str() +
+                     " (user #" + std::to_string(entry.UserNumber) + ") finished: " + said);
+    }
+  }
 }
 
 }  // namespace
@@ -374,5 +519,6 @@ std::vector<std::string> RepairDoorFiles(std::string_view command) {
   CompletePrompts(done);
   UpperCaseProfileLetter(done);
   MendQueueFile(done);
+  FinishBegunDecisions(done);
   return done;
 }

@@ -7,7 +7,13 @@
 
 // Writes `bytes` to `path`, replacing what was there; false (errno set) on failure.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
-// The file's bytes, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Creates `path` empty only when nothing of that name exists (O_EXCL), so a file that another
+// process creates meanwhile is never emptied; false (errno set, EEXIST among them) otherwise.
+bool CreateNewFile(const std::string& path);
+// The bytes of a regular file, or nothing when it cannot be read; `why` then says why in
+// words ("is a directory", ...). A FIFO or device is refused without waiting on it.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* why = nullptr);
+// "" for a regular file that can be opened for reading, else why not, as ReadWholeFile says.
+std::string UnreadableReason(const std::string& path);
 // Creates `dir` and any missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& dir);

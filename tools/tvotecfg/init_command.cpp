@@ -1,5 +1,7 @@
 #include "tools/tvotecfg/init_command.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,11 +16,13 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: tvotecfg init [DIR] [--force]\n"
-    "Writes a fresh set of door files into DIR (default: the current directory):\n"
-    "TVOTE.DAT, TSTRING.TXT, TOPMENU.ANS, NUVMENU.ANS, NUVINFO.ANS, ADDEDNUV.ANS,\n"
-    "NUV3.ANS, VOTEWEL1.ANS, and an empty TNUV.DAT when there is no queue yet.\n"
-    "Existing files are kept unless --force is given; the queue is never replaced.\n";
+    "Usage: tvotecfg init [-d DIR | DIR] [--force]\n"
+    "Writes a fresh set of door files into DIR (default: the current directory),\n"
+    "creating DIR when it is missing: TVOTE.DAT, TSTRING.TXT, TOPMENU.ANS,\n"
+    "NUVMENU.ANS, NUVINFO.ANS, ADDEDNUV.ANS, NUV3.ANS, VOTEWEL1.ANS, and an empty\n"
+    "TNUV.DAT when there is no queue yet.\n"
+    "Existing files are kept unless --force is given; the queue is never replaced,\n"
+    "not even by a door creating it at the same moment.\n";
 
 void WriteOne(std::string_view command, const DoorFile& file, bool force,
               DoorFilesWritten& result) {
@@ -37,13 +41,33 @@ void WriteOne(std::string_view command, const DoorFile& file, bool force,
   }
 }
 
+// A door may create the queue and append its first new user at any moment, so the queue is
+// only ever created where nothing of its name exists, never written over.
+void CreateQueue(std::string_view command, DoorFilesWritten& result) {
+  std::string hostPath;
+  const int found = ResolveDosPath(kQueueFileName, hostPath);
+  if (found == kDosOk) {
+    result.kept.push_back(hostPath);
+  } else if (found != kDosFileNotFound) {
+    Failure(command, "cannot place " + std::string(kQueueFileName) + ": " + std::string(DosErrorText(found)));
+    result.ok = false;
+  } else if (CreateNewFile(hostPath)) {
+    result.written.push_back(hostPath);
+  } else if (errno == EEXIST) {
+    result.kept.push_back(hostPath);
+  } else {
+    Failure(command, "cannot create " + hostPath + ": " + ErrnoText());
+    result.ok = false;
+  }
+}
+
 }  // namespace
 
 DoorFilesWritten WriteDoorFiles(std::string_view command, bool force) {
   DoorFilesWritten result;
   for (const DoorFile& file : DefaultDoorFiles()) WriteOne(command, file, force, result);
   // Replacing the queue would throw votes away, so --force leaves it alone.
-  WriteOne(command, DoorFile{std::string(kQueueFileName), ""}, false, result);
+  CreateQueue(command, result);
   return result;
 }
 
@@ -52,10 +76,14 @@ int RunInit(Words args) {
     std::cout << kHelp;
     return kExitOk;
   }
+  const DirAndWords parsed = SplitDirOption(args);
+  if (!parsed.error.empty()) return UsageError("init", parsed.error);
   bool force = false;
-  std::string dir = ".";
-  int positional = 0;
-  for (const std::string& word : args) {
+  const bool dirOption = std::ranges::any_of(
+      args, [](const std::string& word) { return word == "-d" || word == "--dir"; });
+  std::string dir = parsed.dir;
+  int positional = dirOption ? 1 : 0;
+  for (const std::string& word : parsed.words) {
     if (word == "--force" || word == "-f") {
       force = true;
     } else if (word.starts_with("-")) {
@@ -66,7 +94,10 @@ int RunInit(Words args) {
       dir = word;
     }
   }
+  std::error_code error;
+  const bool existed = std::filesystem::exists(dir, error);
   if (!MakeDirectories(dir)) return Failure("init", "cannot create directory " + dir);
+  if (!existed) std::cout << "Created directory " << dir << "\n";
   if (!EnterDirectory("init", dir)) return kExitFailure;
   const DoorFilesWritten result = WriteDoorFiles("init", force);
   std::string where;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "tools/tvotecfg/pending_decision.h"
 #include "util/text_helpers.h"
 #include "vote/bbs_files.h"
 #include "vote/vote_record.h"
@@ -30,6 +31,15 @@ std::string EntryLabel(std::size_t index, const VoteRecord& entry) {
 
 std::vector<int16_t> StoredVoters(const VoteRecord& entry) {
   return {entry.Voters.begin(), entry.Voters.begin() + entry.VoterCount};
+}
+
+// Comments are added in order, so the stored ones end at the last slot with a text or author.
+int StoredComments(const VoteRecord& entry) {
+  for (int k = kMaxComments; k > 0; --k) {
+    const auto at = static_cast<std::size_t>(k - 1);
+    if (!entry.Comments[at].empty() || !entry.CommentAuthors[at].empty()) return k;
+  }
+  return 0;
 }
 
 bool CountsConsistent(const StoredCounts& c) {
@@ -71,7 +81,8 @@ void AuditCounts(const std::string& label, const RecordBytes& bytes, const VoteR
   }
   if (c.comments < 0 || c.comments > kMaxComments) {
     findings.push_back({label + " claims " + std::to_string(c.comments) +
-                            " comments; an entry holds 0 to 20",
+                            " comments; an entry holds 0 to 20 and this one stores " +
+                            std::to_string(StoredComments(entry)),
                         true});
   }
   if (c.yes + c.no + c.abstain != c.voters) {
@@ -83,8 +94,9 @@ void AuditCounts(const std::string& label, const RecordBytes& bytes, const VoteR
   if (HasRepeatedVoter(entry)) findings.push_back({label + " lists the same voter twice"});
 }
 
+// `deletionBegun`: the entry's deletion is reported as unfinished, the mark in USERS.DAT with it.
 void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase& users,
-               std::vector<QueueFinding>& findings) {
+               bool deletionBegun, std::vector<QueueFinding>& findings) {
   if (!users.usersRead) return;
   const std::optional<std::string> name = UserName(users, entry.UserNumber);
   if (entry.UserNumber < 1 || !name) {
@@ -98,7 +110,7 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
                         " belongs to \"" + *name + "\"; the vote would change the wrong user"});
   }
   const RecordBytes& user = users.users[static_cast<std::size_t>(entry.UserNumber)];
-  if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0) {
+  if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0 && !deletionBegun) {
     findings.push_back({label + ": the user is already deleted in USERS.DAT"});
   }
   for (const int16_t voter : StoredVoters(entry)) {
@@ -109,19 +121,28 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
 }
 
 void AuditThresholds(const std::string& label, const VoteRecord& entry, const VoteConfig& config,
+                     const UserBase& users, std::size_t position,
                      std::vector<QueueFinding>& findings) {
-  // The door decides on equality right after a vote, so a count at or past its threshold
-  // never triggers again.
-  if (config.YesVotesNeeded > 0 && entry.YesVotes >= config.YesVotesNeeded) {
-    findings.push_back({label + " already has " + std::to_string(entry.YesVotes) +
-                        " yes votes (" + std::to_string(config.YesVotesNeeded) +
-                        " needed) and will never be validated by the door"});
+  const PendingDecision pending = FindPendingDecision(entry, config, users);
+  if (pending.kind == VoteDecision::None) return;
+  const bool deleting = pending.kind == VoteDecision::Delete;
+  const std::string counts =
+      deleting ? std::to_string(entry.NoVotes) + " no votes (" + std::to_string(config.NoVotesNeeded) + " needed)"
+               : std::to_string(entry.YesVotes) + " yes votes (" + std::to_string(config.YesVotesNeeded) + " needed)";
+  const std::string decide = "'tvotecfg queue decide " + std::to_string(position + 1) + "'";
+  if (!pending.begun) {
+    // The door decides on equality right after a vote, so a count past its threshold never
+    // triggers again.
+    findings.push_back({label + " already has " + counts + " and will never be " +
+                        (deleting ? "deleted" : "validated") + " by the door; " + decide +
+                        " does it"});
+    return;
   }
-  if (config.NoVotesNeeded > 0 && entry.NoVotes >= config.NoVotesNeeded) {
-    findings.push_back({label + " already has " + std::to_string(entry.NoVotes) + " no votes (" +
-                        std::to_string(config.NoVotesNeeded) +
-                        " needed) and will never be deleted by the door"});
-  }
+  findings.push_back({label + " has " + counts + " but is undecided: a door stopped after "
+                      "writing the deciding vote, before its " + DecisionName(pending.kind) +
+                      " was done, and no later vote decides it; " + pending.state +
+                      (pending.blocker.empty() ? "" : "; it cannot be finished: " + pending.blocker),
+                      pending.blocker.empty()});
 }
 
 struct Comment {
@@ -212,8 +233,10 @@ std::vector<QueueFinding> AuditQueue(const std::vector<RecordBytes>& records,
     const VoteRecord entry = DecodeVoteRecord(records[i]);
     const std::string label = EntryLabel(i, entry);
     AuditCounts(label, records[i], entry, findings);
-    AuditUser(label, entry, users, findings);
-    if (config) AuditThresholds(label, entry, *config, findings);
+    const bool deletionBegun =
+        config && FindPendingDecision(entry, *config, users).kind == VoteDecision::Delete;
+    AuditUser(label, entry, users, deletionBegun, findings);
+    if (config) AuditThresholds(label, entry, *config, users, i, findings);
   }
   for (const auto& [user, positions] : EntriesByUser(records)) {
     if (positions.size() < 2) continue;
@@ -235,9 +258,10 @@ QueueMend MendQueue(const std::vector<RecordBytes>& records) {
     const std::string label = EntryLabel(i, before);
     const StoredCounts c = CountsOf(current[i]);
     if (c.comments < 0 || c.comments > kMaxComments) {
-      PutField(current[i], F::kCommentCount, before.CommentCount);
+      const int stored = StoredComments(before);
+      PutField(current[i], F::kCommentCount, static_cast<int16_t>(stored));
       mend.done.push_back(label + ": comment count " + std::to_string(c.comments) + " set to " +
-                          std::to_string(before.CommentCount));
+                          std::to_string(stored) + ", the comments stored");
     }
     if (const std::optional<int> voters = DerivableVoterCount(current[i])) {
       PutField(current[i], F::kVoterCount, static_cast<int16_t>(*voters));
@@ -260,4 +284,27 @@ QueueMend MendQueue(const std::vector<RecordBytes>& records) {
     if (!dropped[i]) mend.records.push_back(std::move(current[i]));
   }
   return mend;
+}
+
+QueueTail JudgeQueueTail(std::span<const uint8_t> tail, std::size_t entryNumber) {
+  QueueTail judged;
+  judged.record.assign(tail.begin(), tail.end());
+  judged.record.resize(kVoteRecordSize, 0);
+  const VoteRecord entry = DecodeVoteRecord(judged.record);
+  judged.what = "entry " + std::to_string(entryNumber);
+  const bool hasUser = tail.size() >= F::kUserNumber.End();
+  if (hasUser) judged.what += " (user #" + std::to_string(entry.UserNumber);
+  if (tail.size() > F::kNewUserName.offset + entry.NewUserName.size()) {
+    judged.what += ", " + entry.NewUserName.str();
+  }
+  if (hasUser) judged.what += ")";
+  judged.pad = tail.size() >= F::kNewUserName.offset;
+  // Where the stored texts end: the name, then the authors of the comments stored.
+  std::size_t used = F::kNewUserName.offset + 1 + entry.NewUserName.size();
+  for (int k = 0; k < entry.CommentCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    used = std::max(used, F::kCommentAuthors.At(at) + 1 + entry.CommentAuthors[at].size());
+  }
+  judged.textsCut = judged.pad && used > tail.size();
+  return judged;
 }

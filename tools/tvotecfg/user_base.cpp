@@ -1,5 +1,7 @@
 #include "tools/tvotecfg/user_base.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/dos_file.h"
@@ -27,6 +29,23 @@ std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
   return host;
 }
 
+// The whole records of a user file that exists; a file that cannot be read is a problem.
+bool ReadRecords(const std::string& path, std::string_view name, std::size_t size,
+                 std::vector<std::vector<uint8_t>>& records, std::vector<std::string>& problems) {
+  if (path.empty() || access(path.c_str(), F_OK) != 0) return false;  // missing: said already
+  std::string why;
+  const std::optional<std::string> bytes = ReadWholeFile(path, &why);
+  if (!bytes) {
+    problems.push_back(std::string(name) + " (" + path + ") cannot be read: " + why);
+    return false;
+  }
+  for (std::size_t at = 0; at + size <= bytes->size(); at += size) {
+    records.emplace_back(bytes->begin() + static_cast<std::ptrdiff_t>(at),
+                         bytes->begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  return true;
+}
+
 }  // namespace
 
 UserBase LoadUserBase() {
@@ -37,8 +56,13 @@ UserBase LoadUserBase() {
                             " is missing from the door directory (copy or link the BBS's one)");
     return base;
   }
-  const std::optional<std::string> bytes = ReadWholeFile(configPath);
-  if (!bytes || bytes->size() < kBbsConfigSize) {
+  std::string why;
+  const std::optional<std::string> bytes = ReadWholeFile(configPath, &why);
+  if (!bytes) {
+    base.problems.push_back(std::string(kBbsConfigFileName) + " (" + configPath + ") cannot be read: " + why);
+    return base;
+  }
+  if (bytes->size() < kBbsConfigSize) {
     base.problems.push_back(std::string(kBbsConfigFileName) + " is shorter than its " +
                             std::to_string(kBbsConfigSize) + "-byte record");
     return base;
@@ -51,15 +75,8 @@ UserBase LoadUserBase() {
   base.usersPath = ResolveOrDescribe(dataPath + std::string(kUsersFileName), "DataPath", base.problems);
   base.indexPath = ResolveOrDescribe(dataPath + std::string(kIndexFileName), "DataPath", base.problems);
   base.answersPath = ResolveOrDescribe(answerPath + std::string(kAnswerFileName), "AnswerPath", base.problems);
-  if (base.usersPath.empty()) return base;
-
-  const std::optional<std::string> users = ReadWholeFile(base.usersPath);
-  if (!users) return base;
-  base.usersRead = true;
-  for (std::size_t at = 0; at + kBbsUserSize <= users->size(); at += kBbsUserSize) {
-    base.users.emplace_back(users->begin() + static_cast<std::ptrdiff_t>(at),
-                            users->begin() + static_cast<std::ptrdiff_t>(at + kBbsUserSize));
-  }
+  base.usersRead = ReadRecords(base.usersPath, kUsersFileName, kBbsUserSize, base.users, base.problems);
+  base.indexRead = ReadRecords(base.indexPath, kIndexFileName, kUserIndexSize, base.index, base.problems);
   return base;
 }
 

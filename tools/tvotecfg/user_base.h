@@ -17,6 +17,8 @@ struct UserBase {
   std::string answersPath;          // host path of NEWUSER.ASW
   std::vector<std::vector<uint8_t>> users;  // USERS.DAT's whole records
   bool usersRead = false;
+  std::vector<std::vector<uint8_t>> index;  // USERS.IDX's whole records
+  bool indexRead = false;
   std::vector<std::string> problems;  // in plain words, for the sysop
 };
 

@@ -14,6 +14,7 @@
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/host_files.h"
 #include "vote/vote_config.h"
 
@@ -62,9 +63,12 @@ constexpr char kShowHelp[] =
     "all of them or the ones named.\n";
 
 constexpr char kSetHelp[] =
-    "Usage: tvotecfg set [-d DIR] NAME=VALUE...\n"
+    "Usage: tvotecfg set [-d DIR] [--force] NAME=VALUE...\n"
     "Changes settings in TVOTE.DAT of DIR (default: the current directory). Every\n"
     "other byte of the file is kept. Nothing is written unless every value is valid.\n"
+    "A value that 'tvotecfg check' would report as a problem (a threshold of 0 or\n"
+    "above 50, a negative level, a sysop level not above the new-user level) is\n"
+    "refused with the reason, unless --force is given.\n"
     "Names and values:\n"
     "  new-user-level, yes-votes, no-votes, sysop-level   -32768 to 32767\n"
     "  allow-answers, allow-comments                      on or off\n"
@@ -188,6 +192,22 @@ std::optional<std::vector<uint8_t>> ReadConfigForShow() {
   return std::vector<uint8_t>(bytes->begin(), bytes->begin() + kVoteConfigSize);
 }
 
+// True (and each reason said) when a changed setting takes part in a problem check reports;
+// a problem among settings left alone is not this command's to refuse.
+bool RefusedSettings(const VoteConfig& config, const std::vector<const ConfigField*>& changed) {
+  bool refused = false;
+  for (const SettingProblem& problem : SettingProblems(config)) {
+    const bool named = std::ranges::any_of(changed, [&](const ConfigField* field) {
+      return std::ranges::find(problem.names, field->name) != problem.names.end();
+    });
+    if (!named) continue;
+    Failure("set", "refused: " + problem.text);
+    refused = true;
+  }
+  if (refused) std::cerr << "Nothing was written; --force sets it anyway.\n";
+  return refused;
+}
+
 }  // namespace
 
 int RunShow(Words args) {
@@ -224,7 +244,16 @@ int RunSet(Words args) {
   }
   const DirAndWords parsed = SplitDirOption(args);
   if (!parsed.error.empty()) return UsageError("set", parsed.error);
-  if (parsed.words.empty()) return UsageError("set", "nothing to set: give NAME=VALUE");
+  std::vector<std::string> assignments;
+  bool force = false;
+  for (const std::string& word : parsed.words) {
+    if (word == "--force" || word == "-f") {
+      force = true;
+    } else {
+      assignments.push_back(word);
+    }
+  }
+  if (assignments.empty()) return UsageError("set", "nothing to set: give NAME=VALUE");
   if (!EnterDirectory("set", parsed.dir)) return kExitFailure;
   RecordFile file;
   const auto original = ReadConfigForSet(file);
@@ -232,7 +261,7 @@ int RunSet(Words args) {
 
   VoteConfig config = DecodeVoteConfig(*original);
   std::vector<const ConfigField*> changed;
-  for (const std::string& word : parsed.words) {
+  for (const std::string& word : assignments) {
     const std::size_t equals = word.find('=');
     if (equals == std::string::npos) return UsageError("set", "'" + word + "' is not NAME=VALUE");
     const ConfigField* field = FindField(word.substr(0, equals));
@@ -244,6 +273,7 @@ int RunSet(Words args) {
     }
     if (std::ranges::find(changed, field) == changed.end()) changed.push_back(field);
   }
+  if (!force && RefusedSettings(config, changed)) return kExitFailure;
 
   // Only the named fields' bytes change: a switch stored as 0xFF stays 0xFF unless named.
   std::vector<uint8_t> encoded = *original;

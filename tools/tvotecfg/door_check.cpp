@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/dos_file.h"
+#include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"
 #include "tools/tvotecfg/host_files.h"
@@ -128,18 +129,7 @@ std::optional<VoteConfig> CheckConfig(Findings& findings) {
                          ", not a letter A to Z (tvotecfg set profile-letter=B)",
                      std::islower(letter) != 0);
   }
-  for (const auto& [name, value] : {std::pair{"yes-votes", config.YesVotesNeeded},
-                                    std::pair{"no-votes", config.NoVotesNeeded}}) {
-    if (value < 1 || value > kMaxVoters) {
-      findings.Problem(std::string(name) + " is " + std::to_string(value) +
-                       ": no entry can reach it (an entry holds 1 to 50 voters)");
-    }
-  }
-  if (config.SysopLevel <= config.NewUserLevel) {
-    findings.Problem("sysop-level " + std::to_string(config.SysopLevel) +
-                     " is not above new-user-level " + std::to_string(config.NewUserLevel) +
-                     ": new users could remove queue entries");
-  }
+  for (SettingProblem& problem : SettingProblems(config)) findings.Problem(std::move(problem.text));
   if (config.ValidationNote.size() > kValidationNoteUsed) {
     findings.Note("validation-note is " + std::to_string(config.ValidationNote.size()) +
                   " characters; only the first 35 reach the user record");

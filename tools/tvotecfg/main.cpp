@@ -9,6 +9,7 @@
 #include "platform/halt.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/commands.h"
+#include "util/version.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::array kSubcommands{
     Subcommand{"init", RunInit, "write a fresh set of door files"},
     Subcommand{"show", RunShow, "show the settings in TVOTE.DAT"},
     Subcommand{"set", RunSet, "change settings in TVOTE.DAT"},
-    Subcommand{"queue", RunQueue, "list, show or remove queued new users"},
+    Subcommand{"queue", RunQueue, "list, show, remove or decide queued new users"},
     Subcommand{"log", RunLog, "show what the queue decided (TVOTE.LOG)"},
     Subcommand{"check", RunCheck, "check the door's files, and mend them with --repair"},
     Subcommand{"demo", RunDemo, "lay out a demo BBS and run the door in it"},
@@ -36,7 +37,8 @@ void PrintUsage(std::ostream& out) {
   for (const Subcommand& sub : kSubcommands) {
     out << "  " << sub.name << std::string(10 - sub.name.size(), ' ') << sub.summary << "\n";
   }
-  out << "\nRun 'tvotecfg COMMAND --help' for the options of one command.\n";
+  out << "\nRun 'tvotecfg COMMAND --help' for the options of one command, 'tvotecfg --version'\n"
+         "for the release.\n";
 }
 
 int Dispatch(const std::vector<std::string>& words) {
@@ -46,6 +48,10 @@ int Dispatch(const std::vector<std::string>& words) {
   }
   if (IsHelpWord(words[0])) {
     PrintUsage(std::cout);
+    return kExitOk;
+  }
+  if (words[0] == "--version") {
+    std::cout << "tvotecfg (tvote) " << kTvoteVersion << "\n";
     return kExitOk;
   }
   for (const Subcommand& sub : kSubcommands) {

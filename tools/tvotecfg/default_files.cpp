@@ -165,7 +165,8 @@ std::vector<std::string> DefaultPromptLines() {
       "  |08[|15" + Code("NL") + "|08] |11" + Code("NI"),
       "|10Yes vote counted: |15" + Code("NH") + "|10 now has |15" + Code("NY") + "|10 yes and |15" + Code("NN") + "|10 no.",
       "|12No vote counted: |15" + Code("NH") + "|12 now has |15" + Code("NY") + "|12 yes and |15" + Code("NN") + "|12 no.",
-      "|14Abstention counted: |15" + Code("NM") + "|14 members have now voted on |15" + Code("NH") + "|14.",
+      // The door shows this line before it counts the caller among the voters.
+      "|14Abstention counted: |15" + Code("NM") + "|14 members had voted on |15" + Code("NH") + "|14 before you.",
       "    |14" + Code("CH") + "|08: |07" + Code("CS"),
       "|10" + Code("NH") + " has enough yes votes and is being validated!" + Code("PS"),
       "|12" + Code("NH") + " has enough no votes and is being removed." + Code("PS"),

@@ -100,8 +100,9 @@ int RunDemo(Words args) {
   if (options.role == DemoRole::Sysop) doorArgs.push_back("*");
   const int code = RunDoorIn(door, dir, doorArgs);
   if (code < 0) return Failure("demo", "cannot start " + door + ": " + ErrnoText());
+  const std::string tool = ToolBinaryPath();
   std::cout << "\nThe door ended with exit code " << code << ". The demo BBS stays in " << dir
-            << ";\ntry 'tvotecfg demo " << dir << " --as newuser' or '--as sysop', and\n"
-            << "'tvotecfg queue -d " << dir << " list' to see the votes.\n";
+            << ";\ntry '" << tool << " demo " << dir << " --as newuser' or '--as sysop', and\n"
+            << "'" << tool << " queue -d " << dir << " list' to see the votes.\n";
   return kExitOk;
 }

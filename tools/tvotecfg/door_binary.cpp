@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <system_error>
 
-std::string DoorBinaryPath() {
+std::string ToolBinaryPath() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "tvote";
-  return (self.parent_path() / "tvote").string();
+  return error ? "tvotecfg" : self.string();
+}
+
+std::string DoorBinaryPath() {
+  const std::filesystem::path self = ToolBinaryPath();
+  return self.has_parent_path() ? (self.parent_path() / "tvote").string() : "tvote";
 }
 
 int RunDoorIn(const std::string& door, const std::string& dir, const std::vector<std::string>& args) {

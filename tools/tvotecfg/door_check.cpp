@@ -21,6 +21,7 @@
 #include "tools/tvotecfg/queue_audit.h"
 #include "tools/tvotecfg/pending_decision.h"
 #include "tools/tvotecfg/user_base.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/vote_queue.h"
 #include "vote/bbs_files.h"
@@ -365,7 +366,7 @@ void CheckCaseTwins(Findings& findings) {
       list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
     }
     const bool upperThere = std::ranges::find(names, upper) != names.end();
-    findings.Note("warning: " + list + " differ only in letter case; " +
+    findings.Note("warning: " + ShowableText(list) + " differ only in letter case; " +
                   (upperThere ? "the door opens " + upper + ", so the other is stale"
                               : "which one the door opens is left to chance") +
                   " (remove or rename the one the BBS does not write)");
@@ -493,7 +494,7 @@ void FinishBegunDecisions(std::vector<std::string>& done) {
     if (!pending.begun || !pending.blocker.empty()) continue;
     std::string said;
     if (FinishDecision(entry.UserNumber, config, false, said)) {
-      done.push_back("the " + DecisionName(pending.kind) + " of " + entry.NewUserName.str() +
+      done.push_back("the " + DecisionName(pending.kind) + " of " + ShowableText(entry.NewUserName.str()) +
                      " (user #" + std::to_string(entry.UserNumber) + ") finished: " + said);
     }
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tools/tvotecfg/pending_decision.h"
+#include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/bbs_files.h"
 #include "vote/vote_record.h"
@@ -25,7 +26,7 @@ StoredCounts CountsOf(const RecordBytes& bytes) {
 }
 
 std::string EntryLabel(std::size_t index, const VoteRecord& entry) {
-  return "queue entry " + std::to_string(index + 1) + " (" + entry.NewUserName.str() + ", user #" +
+  return "queue entry " + std::to_string(index + 1) + " (" + ShowableText(entry.NewUserName.str()) + ", user #" +
          std::to_string(entry.UserNumber) + ")";
 }
 
@@ -107,7 +108,7 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
   }
   if (UpperText(*name) != UpperText(entry.NewUserName.str())) {
     findings.push_back({label + ": USERS.DAT record #" + std::to_string(entry.UserNumber) +
-                        " belongs to \"" + *name + "\"; the vote would change the wrong user"});
+                        " belongs to \"" + ShowableText(*name) + "\"; the vote would change the wrong user"});
   }
   const RecordBytes& user = users.users[static_cast<std::size_t>(entry.UserNumber)];
   if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0 && !deletionBegun) {
@@ -295,7 +296,7 @@ QueueTail JudgeQueueTail(std::span<const uint8_t> tail, std::size_t entryNumber)
   const bool hasUser = tail.size() >= F::kUserNumber.End();
   if (hasUser) judged.what += " (user #" + std::to_string(entry.UserNumber);
   if (tail.size() > F::kNewUserName.offset + entry.NewUserName.size()) {
-    judged.what += ", " + entry.NewUserName.str();
+    judged.what += ", " + ShowableText(entry.NewUserName.str());
   }
   if (hasUser) judged.what += ")";
   judged.pad = tail.size() >= F::kNewUserName.offset;

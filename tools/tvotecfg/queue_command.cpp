@@ -9,8 +9,12 @@
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/host_files.h"
+#include "tools/tvotecfg/pending_decision.h"
 #include "tools/tvotecfg/user_base.h"
+#include "util/showable_text.h"
 #include "vote/queue_snapshot.h"
+#include "vote/vote_config.h"
 #include "vote/vote_queue.h"
 
 namespace {
@@ -20,11 +24,17 @@ constexpr char kHelp[] =
     "Usage: tvotecfg queue [-d DIR] list\n"
     "       tvotecfg queue [-d DIR] show N\n"
     "       tvotecfg queue [-d DIR] remove N\n"
+    "       tvotecfg queue [-d DIR] decide N\n"
     "Lists the new users waiting in TNUV.DAT of DIR (default: the current directory),\n"
     "shows entry N (numbered from 1, as the door's maintenance does) with its voters\n"
     "and comments, or removes entry N. Voters are named from USERS.DAT, found through\n"
     "RENEGADE.DAT's DataPath. Removal locks the queue as the door does, so a vote cast\n"
-    "meanwhile on another node is kept; the BBS user files are not touched.\n";
+    "meanwhile on another node is kept; the BBS user files are not touched.\n"
+    "decide finishes entry N when its votes have reached a threshold (no votes first,\n"
+    "as the door decides): the user is deleted or validated in the BBS user files as\n"
+    "the door would have done it, and the entry leaves the queue. A validation the\n"
+    "user file already shows is not applied twice.\n"
+    "Names and comments are shown with control characters as '?'.\n";
 
 // Entry N (1-based) of the listing, or 0 when the word is not a whole number.
 int ParseEntryNumber(const std::string& word) {
@@ -44,7 +54,7 @@ int ListQueue(const std::vector<VoteRecord>& queue) {
     const VoteRecord& entry = queue[i];
     std::cout << std::right << std::setw(3) << i + 1 << "  " << std::left << std::setw(5)
               << ("#" + std::to_string(entry.UserNumber)) << " " << std::setw(35)
-              << entry.NewUserName.str() << std::right << std::setw(5) << entry.YesVotes
+              << ShowableText(entry.NewUserName.str()) << std::right << std::setw(5) << entry.YesVotes
               << std::setw(5) << entry.NoVotes << std::setw(6) << entry.AbstainVotes
               << std::setw(8) << entry.VoterCount << std::setw(10) << entry.CommentCount << "\n";
   }
@@ -53,11 +63,11 @@ int ListQueue(const std::vector<VoteRecord>& queue) {
 
 int ShowEntry(const VoteRecord& entry, int n) {
   const UserBase users = LoadUserBase();
-  std::cout << "Entry " << n << ": " << entry.NewUserName.str() << "\n";
+  std::cout << "Entry " << n << ": " << ShowableText(entry.NewUserName.str()) << "\n";
   const std::optional<std::string> recorded = UserName(users, entry.UserNumber);
   std::cout << "  user number  #" << entry.UserNumber;
   if (recorded) {
-    std::cout << " (" << *recorded << " in USERS.DAT)";
+    std::cout << " (" << ShowableText(*recorded) << " in USERS.DAT)";
   } else {
     std::cout << " (not in USERS.DAT)";
   }
@@ -71,8 +81,8 @@ int ShowEntry(const VoteRecord& entry, int n) {
   std::cout << "\n  comments     " << entry.CommentCount << "\n";
   for (int k = 0; k < entry.CommentCount; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    std::cout << "    " << entry.CommentAuthors[at].str() << ": " << entry.Comments[at].str()
-              << "\n";
+    std::cout << "    " << ShowableText(entry.CommentAuthors[at].str()) << ": "
+              << ShowableText(entry.Comments[at].str()) << "\n";
   }
   return kExitOk;
 }
@@ -92,11 +102,31 @@ int RemoveEntry(const std::vector<VoteRecord>& queue, int n) {
   }
   CloseQueueFile();
   if (!removed) {
-    return Failure("queue", "entry " + std::to_string(n) + " (" + entry.NewUserName.str() +
+    return Failure("queue", "entry " + std::to_string(n) + " (" + ShowableText(entry.NewUserName.str()) +
                                 ") has left the queue meanwhile");
   }
-  std::cout << "Removed entry " << n << ": " << entry.NewUserName.str() << " (#"
+  std::cout << "Removed entry " << n << ": " << ShowableText(entry.NewUserName.str()) << " (#"
             << entry.UserNumber << ")\n";
+  return kExitOk;
+}
+
+// By the entry's key under the queue lock, as a vote is; the door's settings of TVOTE.DAT.
+int DecideEntry(const VoteRecord& entry, int n) {
+  const std::string label = "entry " + std::to_string(n) + " (" + ShowableText(entry.NewUserName.str()) + ")";
+  std::string path, why = "missing";
+  const std::optional<std::string> bytes =
+      ResolveDosPath(kConfigFileName, path) == kDosOk ? ReadWholeFile(path, &why) : std::nullopt;
+  if (!bytes || bytes->size() < kVoteConfigSize) {
+    return Failure("queue", "cannot read the thresholds in " + std::string(kConfigFileName) + ": " +
+                                (bytes ? "shorter than its record" : why));
+  }
+  const VoteConfig config =
+      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
+  std::string said;
+  if (!FinishDecision(entry.UserNumber, config, true, said)) {
+    return Failure("queue", label + " is not decided: " + said);
+  }
+  std::cout << "Decided " << label << ": " << said << "\n";
   return kExitOk;
 }
 
@@ -110,9 +140,9 @@ int RunQueue(Words args) {
   const DirAndWords parsed = SplitDirOption(args);
   if (!parsed.error.empty()) return UsageError("queue", parsed.error);
   const std::vector<std::string>& words = parsed.words;
-  if (words.empty()) return UsageError("queue", "say list, show N or remove N");
+  if (words.empty()) return UsageError("queue", "say list, show N, remove N or decide N");
   const std::string& action = words[0];
-  const bool wantsEntry = action == "show" || action == "remove";
+  const bool wantsEntry = action == "show" || action == "remove" || action == "decide";
   if (action != "list" && !wantsEntry) return UsageError("queue", "unknown action '" + action + "'");
   if (words.size() != (wantsEntry ? 2u : 1u)) {
     return UsageError("queue", wantsEntry ? action + " takes one entry number" : "list takes no arguments");
@@ -132,5 +162,6 @@ int RunQueue(Words args) {
                                 std::to_string(queue.size()));
   }
   if (action == "remove") return RemoveEntry(queue, n);
+  if (action == "decide") return DecideEntry(queue[static_cast<std::size_t>(n - 1)], n);
   return ShowEntry(queue[static_cast<std::size_t>(n - 1)], n);
 }

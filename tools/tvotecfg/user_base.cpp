@@ -6,6 +6,7 @@
 
 #include "platform/dos_file.h"
 #include "tools/tvotecfg/host_files.h"
+#include "util/showable_text.h"
 #include "vote/answers.h"
 #include "vote/bbs_files.h"
 
@@ -88,5 +89,5 @@ std::optional<std::string> UserName(const UserBase& base, int user) {
 std::string UserLabel(const UserBase& base, int user) {
   const std::optional<std::string> name = UserName(base, user);
   const std::string number = "#" + std::to_string(user);
-  return name ? *name + " (" + number + ")" : number;
+  return name ? ShowableText(*name) + " (" + number + ")" : number;
 }

@@ -12,13 +12,14 @@ struct SetCase {
   std::string assignment;
   std::size_t offset;
   std::string expectedBytes;  // what the field's bytes read afterwards
+  bool refusedUnforced = false;  // a value check reports: set needs --force for it
 };
 
 const std::vector<SetCase> kSetCases{
     {"new-user-level=20", Off::kNewUserLevel.offset, std::string("\x14\x00", 2)},
-    {"yes-votes=-2", Off::kYesVotesNeeded.offset, "\xFE\xFF"},
-    {"no-votes=32767", Off::kNoVotesNeeded.offset, "\xFF\x7F"},
-    {"sysop-level=-32768", Off::kSysopLevel.offset, std::string("\x00\x80", 2)},
+    {"yes-votes=-2", Off::kYesVotesNeeded.offset, "\xFE\xFF", true},
+    {"no-votes=32767", Off::kNoVotesNeeded.offset, "\xFF\x7F", true},
+    {"sysop-level=-32768", Off::kSysopLevel.offset, std::string("\x00\x80", 2), true},
     {"allow-answers=off", Off::kAllowAnswers.offset, std::string("\x00", 1)},
     {"allow-comments=on", Off::kAllowComments.offset, "\x01"},
     {"validation-note=Voted in", Off::kValidationNote.offset, "\x08Voted in"},
@@ -48,7 +49,15 @@ class CfgSetTest : public ::testing::TestWithParam<SetCase> {
 TEST_P(CfgSetTest, ChangesExactlyTheNamedField) {
   const SetCase& set = GetParam();
   const std::string before = bbs_.ReadFile("TVOTE.DAT");
-  const ToolResult result = RunTool({"set", "-d", bbs_.Dir(), set.assignment});
+  if (set.refusedUnforced) {
+    const ToolResult refused = RunTool({"set", "-d", bbs_.Dir(), set.assignment});
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_NE(refused.err.find("refused"), std::string::npos) << refused.err;
+    ASSERT_EQ(bbs_.ReadFile("TVOTE.DAT"), before);
+  }
+  std::vector<std::string> args{"set", "-d", bbs_.Dir(), set.assignment};
+  if (set.refusedUnforced) args.push_back("--force");
+  const ToolResult result = RunTool(args);
   ASSERT_EQ(result.code, 0) << result.err;
   const std::string after = bbs_.ReadFile("TVOTE.DAT");
   ASSERT_EQ(after.size(), before.size());

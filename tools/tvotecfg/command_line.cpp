@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/dos_file.h"
+#include "tools/tvotecfg/host_files.h"
+
 int UsageError(std::string_view command, std::string_view message) {
   std::cerr << "tvotecfg " << command << ": " << message << "\n"
             << "Try 'tvotecfg " << command << " --help'.\n";
@@ -39,6 +42,15 @@ DirAndWords SplitDirOption(Words args) {
 bool EnterDirectory(std::string_view command, const std::string& dir) {
   if (chdir(dir.c_str()) == 0) return true;
   Failure(command, "cannot enter " + dir + ": " + ErrnoText());
+  return false;
+}
+
+bool DoorFileReadable(std::string_view command, std::string_view dosName) {
+  std::string path;
+  if (ResolveDosPath(dosName, path) != kDosOk) return true;  // missing: each command says so
+  const std::string why = UnreadableReason(path);
+  if (why.empty()) return true;
+  Failure(command, std::string(dosName) + " (" + path + ") " + why);
   return false;
 }
 

@@ -31,5 +31,9 @@ DirAndWords SplitDirOption(Words args);
 // when it cannot.
 bool EnterDirectory(std::string_view command, const std::string& dir);
 
+// False, with a message naming it, when the door file `dosName` is there but is no regular
+// file that can be read (a directory, a FIFO, a device): opening it could fail or wait.
+bool DoorFileReadable(std::string_view command, std::string_view dosName);
+
 // The strerror text of errno, for messages.
 std::string ErrnoText();

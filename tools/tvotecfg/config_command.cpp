@@ -156,6 +156,7 @@ std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& fi
 // TVOTE.DAT's first record, opened for the write that follows, or a message why it cannot be had.
 std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
   const std::string_view command = "set";
+  if (!DoorFileReadable(command, kConfigFileName)) return std::nullopt;
   const int opened = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
   if (opened != kDosOk) {
     Failure(command, "cannot open " + std::string(kConfigFileName) + ": " +
@@ -180,8 +181,9 @@ std::optional<std::vector<uint8_t>> ReadConfigForShow() {
   const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path) : std::nullopt;
   if (!bytes) {
     Failure("show", "cannot read " + std::string(kConfigFileName) +
-                        (found == kDosOk ? "" : ": " + std::string(DosErrorText(found)) +
-                                                    " (run 'tvotecfg init' to create it)"));
+                        (found == kDosOk ? " (" + path + "): " + UnreadableReason(path)
+                                         : ": " + std::string(DosErrorText(found)) +
+                                               " (run 'tvotecfg init' to create it)"));
     return std::nullopt;
   }
   if (bytes->size() < kVoteConfigSize) {

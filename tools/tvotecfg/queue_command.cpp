@@ -155,6 +155,7 @@ int RunQueue(Words args) {
     return Failure("queue", std::string(kQueueFileName) +
                                 " is missing: no new user has been queued yet (run 'tvotecfg init' to create it empty)");
   }
+  if (!DoorFileReadable("queue", kQueueFileName)) return kExitFailure;
   const std::vector<VoteRecord> queue = ReadQueueSnapshot();
   if (action == "list") return ListQueue(queue);
   if (n > static_cast<int>(queue.size())) {

@@ -50,7 +50,7 @@ bool DoorFileReadable(std::string_view command, std::string_view dosName) {
   if (ResolveDosPath(dosName, path) != kDosOk) return true;  // missing: each command says so
   const std::string why = UnreadableReason(path);
   if (why.empty()) return true;
-  Failure(command, std::string(dosName) + " (" + path + ") " + why);
+  Failure(command, std::string(dosName) + " (" + AbsolutePath(path) + ") " + why);
   return false;
 }
 

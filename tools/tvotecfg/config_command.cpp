@@ -181,7 +181,7 @@ std::optional<std::vector<uint8_t>> ReadConfigForShow() {
   const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path) : std::nullopt;
   if (!bytes) {
     Failure("show", "cannot read " + std::string(kConfigFileName) +
-                        (found == kDosOk ? " (" + path + "): " + UnreadableReason(path)
+                        (found == kDosOk ? " (" + AbsolutePath(path) + "): " + UnreadableReason(path)
                                          : ": " + std::string(DosErrorText(found)) +
                                                " (run 'tvotecfg init' to create it)"));
     return std::nullopt;

@@ -50,7 +50,7 @@ HostFile Find(std::string_view dosName) {
   std::string host;
   struct stat info {};
   if (ResolveDosPath(dosName, host) != kDosOk || stat(host.c_str(), &info) != 0) return file;
-  file.path = host;
+  file.path = AbsolutePath(host);
   file.size = info.st_size;
   file.unusable = UnreadableReason(host);
   // The door's own rule: a file without write bits is read-only, for root too.

@@ -15,5 +15,7 @@ bool CreateNewFile(const std::string& path);
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* why = nullptr);
 // "" for a regular file that can be opened for reading, else why not, as ReadWholeFile says.
 std::string UnreadableReason(const std::string& path);
+// `path` made absolute, for messages that name a file wherever the tool was run.
+std::string AbsolutePath(const std::string& path);
 // Creates `dir` and any missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& dir);

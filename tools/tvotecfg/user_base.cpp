@@ -37,7 +37,7 @@ bool ReadRecords(const std::string& path, std::string_view name, std::size_t siz
   std::string why;
   const std::optional<std::string> bytes = ReadWholeFile(path, &why);
   if (!bytes) {
-    problems.push_back(std::string(name) + " (" + path + ") cannot be read: " + why);
+    problems.push_back(std::string(name) + " (" + AbsolutePath(path) + ") cannot be read: " + why);
     return false;
   }
   for (std::size_t at = 0; at + size <= bytes->size(); at += size) {
@@ -60,7 +60,8 @@ UserBase LoadUserBase() {
   std::string why;
   const std::optional<std::string> bytes = ReadWholeFile(configPath, &why);
   if (!bytes) {
-    base.problems.push_back(std::string(kBbsConfigFileName) + " (" + configPath + ") cannot be read: " + why);
+    base.problems.push_back(std::string(kBbsConfigFileName) + " (" + AbsolutePath(configPath) +
+                            ") cannot be read: " + why);
     return base;
   }
   if (bytes->size() < kBbsConfigSize) {

@@ -1,0 +1,137 @@
+// Door files that are not files (a directory or a FIFO in their place) and names that are
+// easily mistaken: every command ends with a message naming the file, never an abort or a
+// wait, and check says what a sysop needs to know.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/tvotecfg/tool_process.h"
+
+namespace {
+
+enum class Kind { Directory, Fifo };
+
+struct OddCase {
+  std::string file;  // relative to the door directory
+  Kind kind;
+};
+
+void PrintTo(const OddCase& odd, std::ostream* out) {
+  *out << odd.file << (odd.kind == Kind::Directory ? " as a directory" : " as a FIFO");
+}
+
+std::vector<OddCase> OddCases() {
+  std::vector<OddCase> cases;
+  for (const char* file : {"TVOTE.DAT", "TSTRING.TXT", "NUV3.ANS", "TOPMENU.ANS", "VOTEWEL1.ANS",
+                           "TNUV.DAT", "RENEGADE.DAT", "DORINFO1.DEF", "DATA/USERS.DAT",
+                           "DATA/USERS.IDX", "DATA/NEWUSER.ASW"}) {
+    cases.push_back({file, Kind::Directory});
+    cases.push_back({file, Kind::Fifo});
+  }
+  return cases;
+}
+
+class CfgOddFileTest : public ::testing::TestWithParam<OddCase> {
+ protected:
+  void SetUp() override {
+    LayOutHealthyBbs(bbs_);
+    bbs_.WriteDorinfo(DorinfoFields{});
+    const OddCase& odd = GetParam();
+    const std::string path = bbs_.Path(odd.file);
+    std::filesystem::remove(path);
+    if (odd.kind == Kind::Directory) {
+      std::filesystem::create_directory(path);
+    } else {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+  }
+  BbsFixture bbs_;
+};
+
+TEST_P(CfgOddFileTest, EveryCommandNamesTheFileAndEndsInTime) {
+  const OddCase& odd = GetParam();
+  const std::string name = std::filesystem::path(odd.file).filename().string();
+  const std::string kind = odd.kind == Kind::Directory ? "is a directory" : "is a FIFO";
+  const struct {
+    std::vector<std::string> args;
+    bool fails;  // only when the command needs that file
+  } commands[] = {
+      {{"check", "-d", bbs_.Dir()}, true},
+      {{"check", "-d", bbs_.Dir(), "--repair"}, true},
+      {{"show", "-d", bbs_.Dir()}, name == "TVOTE.DAT"},
+      {{"set", "-d", bbs_.Dir(), "yes-votes=4"}, name == "TVOTE.DAT"},
+      {{"queue", "-d", bbs_.Dir(), "show", "1"}, name == "TNUV.DAT"},
+      {{"queue", "-d", bbs_.Dir(), "list"}, name == "TNUV.DAT"},
+  };
+  for (const auto& command : commands) {
+    const ToolResult result = RunTool(command.args);
+    const std::string said = command.args[0] + " " + command.args.back() + ":\n" + result.out + result.err;
+    EXPECT_EQ(result.code, command.fails ? 1 : 0) << said;
+    if (!command.fails) continue;
+    const std::string text = result.out + result.err;
+    EXPECT_NE(text.find(name), std::string::npos) << said;
+    EXPECT_NE(text.find(kind), std::string::npos) << said;
+  }
+  const ToolResult repaired = RunTool({"check", "-d", bbs_.Dir(), "--repair"});
+  EXPECT_NE(repaired.out.find("left:    " + name.substr(0, 3)), std::string::npos) << repaired.out;
+  EXPECT_EQ(repaired.out.find("All is well"), std::string::npos) << repaired.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CfgOddFileTest, ::testing::ValuesIn(OddCases()),
+                         [](const auto& info) {
+                           std::string name = info.param.file + (info.param.kind == Kind::Directory ? "Dir" : "Fifo");
+                           std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                           return name;
+                         });
+
+class CfgNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LayOutHealthyBbs(bbs_); }
+  BbsFixture bbs_;
+};
+
+// Notes tell, but do not fail the check: the door works.
+TEST_F(CfgNamesTest, MissingDropFileIsNormalBetweenCalls) {
+  const ToolResult result = RunTool({"check", "-d", bbs_.Dir()});
+  EXPECT_EQ(result.code, 0) << result.out;
+  EXPECT_NE(result.out.find("note:    there is no DORINFO1.DEF in the door directory: that is "
+                            "normal between calls"),
+            std::string::npos) << result.out;
+  bbs_.WriteDorinfo(DorinfoFields{});
+  EXPECT_EQ(RunTool({"check", "-d", bbs_.Dir()}).out.find("DORINFO1.DEF"), std::string::npos);
+}
+
+TEST_F(CfgNamesTest, DropFileIsLookedForWhereDoorDropfilePoints) {
+  BbsFixture node;
+  const ToolResult missing = RunTool({"check", "-d", bbs_.Dir()}, "/", {{"DOOR_DROPFILE", node.Dir()}});
+  EXPECT_NE(missing.out.find("there is no DORINFO1.DEF in " + node.Dir()), std::string::npos) << missing.out;
+  std::filesystem::create_directory(node.Path("DORINFO1.DEF"));
+  const ToolResult odd = RunTool({"check", "-d", bbs_.Dir()}, "/", {{"DOOR_DROPFILE", node.Dir()}});
+  EXPECT_EQ(odd.code, 1);
+  EXPECT_NE(odd.out.find("DORINFO1.DEF (" + node.Dir()), std::string::npos) << odd.out;
+}
+
+TEST_F(CfgNamesTest, NamesDifferingOnlyInCaseAreAWarning) {
+  const struct {
+    std::vector<std::string> names;
+    std::string said;
+  } cases[] = {
+      {{"dorinfo1.def", "DORINFO1.DEF"},
+       "warning: DORINFO1.DEF and dorinfo1.def differ only in letter case; the door opens "
+       "DORINFO1.DEF, so the other is stale"},
+      {{"Nuv3.ans"}, "warning: NUV3.ANS and Nuv3.ans differ only in letter case"},
+      {{"tvote.dat", "Tvote.Dat"}, "warning: TVOTE.DAT, Tvote.Dat and tvote.dat differ"},
+      {{"Screen.ans", "screen.ANS"}, "which one the door opens is left to chance"},
+  };
+  for (const auto& twins : cases) {
+    BbsFixture bbs;
+    LayOutHealthyBbs(bbs);
+    for (const std::string& name : twins.names) bbs.WriteFile(name, "x");
+    const ToolResult result = RunTool({"check", "-d", bbs.Dir()});
+    EXPECT_NE(result.out.find(twins.said), std::string::npos) << result.out;
+  }
+}
+
+}  // namespace

@@ -451,7 +451,7 @@ void MendQueueFile(std::vector<std::string>& done) {
   const off_t whole = static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
   const off_t tailSize = Find(kQueueFileName).size - whole;
   std::string tailDone;
-  if (tailSize > 0 && tailSize < static_cast<off_t>(kVoteRecordSize)) {
+  if (tailSize > 0) {
     RecordBytes tail(static_cast<std::size_t>(tailSize));
     ReadRecord(file, count, tail);
     QueueTail judged = JudgeQueueTail(tail, records.size() + 1);

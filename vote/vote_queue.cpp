@@ -168,20 +168,21 @@ void RemoveQueueEntry(int16_t record) {
 }
 
 bool RemoveQueueUser(int16_t userNumber) {
-  return SettleQueueUser(userNumber, [](const VoteRecord&) { return DecisionEvent::Removed; });
+  return SettleQueueUser(userNumber, [](const VoteRecord&) {
+    return QueueSettlement{true, DecisionEvent::Removed};
+  });
 }
 
 bool SettleQueueUser(int16_t userNumber,
-                     const std::function<std::optional<DecisionEvent>(const VoteRecord&)>& settle) {
+                     const std::function<QueueSettlement(const VoteRecord&)>& settle) {
   RecordFile& file = OpenedQueue();
   QueueLock lock(file);
   int32_t record = FindEntry(file, userNumber);
   if (record == kNotFound) return false;
   const VoteRecord entry = CurrentRecord;
-  const std::optional<DecisionEvent> decided = settle(entry);
-  if (!decided) return true;
-  AppendDecision(*decided, entry);
-  RemoveLocked(file, record);
+  const QueueSettlement settled = settle(entry);
+  if (settled.Log) AppendDecision(*settled.Log, entry);
+  if (settled.Remove) RemoveLocked(file, record);
   return true;
 }
 

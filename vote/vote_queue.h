@@ -60,11 +60,15 @@ void AddQueueEntry();
 void RemoveQueueEntry(int16_t record);
 // Deletes the entry of `userNumber` wherever it now stands; false when there is none.
 bool RemoveQueueUser(int16_t userNumber);
-// Under one queue lock: finds the entry of `userNumber` and hands its fresh copy to `settle`;
-// when that returns a decision, it is logged and the entry deleted. False when there is no
-// such entry.
+// What becomes of an entry handed to SettleQueueUser.
+struct QueueSettlement {
+  bool Remove = false;
+  std::optional<DecisionEvent> Log;  // appended to TVOTE.LOG before the removal
+};
+// Under one queue lock: finds the entry of `userNumber`, hands its fresh copy to `settle` and
+// does what that returns. False when there is no such entry.
 bool SettleQueueUser(int16_t userNumber,
-                     const std::function<std::optional<DecisionEvent>(const VoteRecord&)>& settle);
+                     const std::function<QueueSettlement(const VoteRecord&)>& settle);
 
 // What the counts decide right after a vote: a count equal to its threshold in Config (one
 // past it does not trigger again); a user who meets both thresholds is deleted only.

@@ -47,12 +47,28 @@ const std::vector<StopCase> kStops{
 };
 
 struct BbsBytes {
-  std::string users, index, queue;
+  std::string users, index, queue, log;
   bool operator==(const BbsBytes&) const = default;
 };
 
+// TVOTE.LOG without the date and time that begin each decision line.
+std::string LogWithoutTimes(const BbsFixture& bbs) {
+  if (!bbs.Exists("TVOTE.LOG")) return "";
+  std::string log = bbs.ReadFile("TVOTE.LOG");
+  constexpr std::size_t kStamp = std::string_view("2026-01-01 10:00:00 ").size();
+  std::string kept;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find('\n', start), log.size() - 1) + 1;
+    const std::string line = log.substr(start, end - start);
+    kept += line.starts_with("  ") || line.size() < kStamp ? line : line.substr(kStamp);
+    start = end;
+  }
+  return kept;
+}
+
 BbsBytes Snapshot(const BbsFixture& bbs) {
-  return {bbs.ReadFile("DATA/USERS.DAT"), bbs.ReadFile("DATA/USERS.IDX"), bbs.ReadFile("TNUV.DAT")};
+  return {bbs.ReadFile("DATA/USERS.DAT"), bbs.ReadFile("DATA/USERS.IDX"), bbs.ReadFile("TNUV.DAT"),
+          LogWithoutTimes(bbs)};
 }
 
 // Runs the vote; with a breakpoint the door runs under gdb and is killed when it gets there.
@@ -117,7 +133,8 @@ TEST_P(CfgUndecidedTest, IsFoundAndFinishedAsTheDoorWould) {
 
   const ToolResult repaired = RunTool({"check", "-d", stopped.Dir(), "--repair"});
   EXPECT_EQ(repaired.code, 0) << repaired.out << repaired.err;
-  EXPECT_TRUE(Snapshot(stopped) == Snapshot(whole)) << repaired.out;
+  EXPECT_TRUE(Snapshot(stopped) == Snapshot(whole)) << repaired.out << LogWithoutTimes(stopped)
+                                                    << "\nthe door logged:\n" << LogWithoutTimes(whole);
 
   const std::string n = stop.vote->choice;
   const ToolResult byHand = RunTool({"queue", "-d", decided.Dir(), "decide", n});

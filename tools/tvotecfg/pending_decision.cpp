@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "tools/tvotecfg/decision_log_file.h"
 #include "vote/bbs_files.h"
+#include "vote/decision_log.h"
 
 namespace {
 
@@ -52,6 +54,21 @@ void DescribeDeletion(const Bytes& user, int16_t number, const UserBase& users,
   } else {
     pending.state = "the user is not marked deleted yet";
   }
+}
+
+// True when TVOTE.LOG's last decision on the entry's user is `event` on the entry as it stands.
+bool LastLoggedIs(DecisionEvent event, const VoteRecord& entry) {
+  const DecisionLogFile log = ReadDecisionLogFile();
+  const std::vector<LoggedDecision>& decisions = log.read.Decisions;
+  const auto last = std::find_if(decisions.rbegin(), decisions.rend(), [&](const LoggedDecision& d) {
+    return d.Entry.UserNumber == entry.UserNumber;
+  });
+  if (last == decisions.rend()) return false;
+  Decision now = DecisionFromRecord(event, entry);
+  now.Date = last->Entry.Date;
+  now.Time = last->Entry.Time;
+  now.Node = last->Entry.Node;
+  return EncodeDecision(now) == EncodeDecision(last->Entry);
 }
 
 }  // namespace
@@ -107,17 +124,17 @@ PendingDecision FindPendingDecision(const VoteRecord& entry, const VoteConfig& c
 bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool pastToo, std::string& said) {
   bool decided = false;
   said = "the entry has left the queue meanwhile";
-  SettleQueueUser(userNumber, [&](const VoteRecord& fresh) -> std::optional<DecisionEvent> {
+  SettleQueueUser(userNumber, [&](const VoteRecord& fresh) -> QueueSettlement {
     const UserBase users = LoadUserBase();
     const PendingDecision pending = FindPendingDecision(fresh, config, users);
     if (pending.kind == VoteDecision::None || (!pending.begun && !pastToo)) {
       said = "its counts (" + std::to_string(fresh.YesVotes) + " yes, " +
              std::to_string(fresh.NoVotes) + " no) call for no decision";
-      return std::nullopt;
+      return {};
     }
     if (!pending.blocker.empty()) {
       said = "its " + DecisionName(pending.kind) + " cannot be finished: " + pending.blocker;
-      return std::nullopt;
+      return {};
     }
     // The door's own changes, with the settings it would have used.
     Config = config;
@@ -132,7 +149,11 @@ bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool pastToo, 
              "removed from the queue";
     }
     decided = true;
-    return pending.kind == VoteDecision::Delete ? DecisionEvent::Deleted : DecisionEvent::Validated;
+    const DecisionEvent event =
+        pending.kind == VoteDecision::Delete ? DecisionEvent::Deleted : DecisionEvent::Validated;
+    // A door killed after logging the decision, right before the removal, logged it already.
+    const bool logged = pending.applied && LastLoggedIs(event, fresh);
+    return {true, logged ? std::nullopt : std::optional(event)};
   });
   return decided;
 }

@@ -3,9 +3,9 @@
 // threshold, a door stopped (killed, power lost) between writing the deciding vote and
 // finishing it: the user files may be half changed, and no later vote decides it again, since
 // the door decides on equality. Past the threshold, the sysop lowered it meanwhile.
-// Finishing a decision uses the door's own DeleteUser, ValidateUser and queue removal, under
-// the queue lock, and does only what is not yet on disk (validation adds to some fields, so it
-// must not run twice).
+// Finishing a decision uses the door's own DeleteUser, ValidateUser, decisions log and queue
+// removal, under the queue lock, and does only what is not yet on disk (validation adds to
+// some fields, so it must not run twice; a decision logged already is not logged again).
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace Off = VoteRecordOffset;
+namespace F = VoteRecordField;
 
 // Nora's entry with two comments, written last in the queue.
 VoteRecord LastEntry() {
@@ -34,11 +34,11 @@ const std::vector<TailCase> kTails{
     {"OneByteShort", kVoteRecordSize - 1, true,
      "its last record, entry 2 (user #6, Nora Newbie), is 1 bytes short though its counts and voters are whole",
      "zero bytes make it whole"},
-    {"ShortInTheAuthorsRoom", Off::kCommentAuthors + 2 * Off::kAuthorStride, true,
+    {"ShortInTheAuthorsRoom", F::kCommentAuthors.At(2), true,
      "is 4608 bytes short though its counts and voters are whole", "zero bytes make it whole"},
-    {"ShortInsideAnAuthor", Off::kCommentAuthors + Off::kAuthorStride + 4, true,
+    {"ShortInsideAnAuthor", F::kCommentAuthors.At(1) + 4, true,
      "bytes short though its counts and voters are whole", "a text after its voters was cut short"},
-    {"CutInsideTheVoters", Off::kVoters + 3, false,
+    {"CutInsideTheVoters", F::kVoters.offset + 3, false,
      "the last 1235 bytes, entry 2 (user #6), end before its votes do",
      "the last 1235 bytes, entry 2 (user #6), ended before its votes did and were cut off"},
     {"CutInsideTheCounts", 5, false, "the last 5 bytes, entry 2, end before its votes do",
@@ -105,7 +105,7 @@ TEST(CfgCommentCountTest, IsMendedFromTheCommentsStored) {
     bbs.WriteQueue({EntryWithVotes(5, "Nick Newman", {{3, 'Y'}}), entry});
     std::string bytes = bbs.ReadFile("TNUV.DAT");
     std::vector<uint8_t> raw(bytes.begin(), bytes.end());
-    PutInt16(raw, kVoteRecordSize + Off::kCommentCount, c.stored);
+    PutField(std::span(raw).subspan(kVoteRecordSize), F::kCommentCount, c.stored);
     bbs.WriteFile("TNUV.DAT", std::string(raw.begin(), raw.end()));
 
     const ToolResult found = RunTool({"check", "-d", bbs.Dir()});

@@ -58,9 +58,10 @@ void InstallHangupHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // A write to a line whose far end is gone must report an error, not kill the door.
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipes();
 }
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 bool HangupRequested() { return hangupFlag != 0; }
 

@@ -8,6 +8,9 @@ void WaitForActivity(int timeoutMs);
 // SIGHUP or SIGTERM arrived: the run ends as a carrier loss at the next poll.
 bool HangupRequested();
 void InstallHangupHandlers();
+// A write to a line or pipe whose far end is gone then fails with EPIPE, which the writer
+// reports, instead of killing the door.
+void IgnoreBrokenPipes();
 void ClearHangupForTest();
 
 // A terminal resize (SIGWINCH) wakes the wait, so that the full-screen view is redrawn at once.

@@ -1,7 +1,6 @@
 #include "platform/posix_fossil.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,8 +97,7 @@ uint16_t PosixFossil::Activate(uint16_t port) {
     line_ = std::move(opening.line);
     if (!line_) WriteStderrLine(opening.failure);
     if (line_) {
-      // A write to a hung-up line must fail with an error rather than end the process.
-      signal(SIGPIPE, SIG_IGN);
+      IgnoreBrokenPipes();
       if (EnvSwitch("DOOR_TELNET", "ON")) telnet_.emplace();
       if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });

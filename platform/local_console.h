@@ -8,12 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "util/pc_colours.h"
+
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
+// While the sysop status line is shown it holds the last two rows (24 and 25), and text keeps
+// to the rows above it.
+constexpr int kStatusLineRows = 2;
+constexpr int kStatusTopRow = kScreenRows - kStatusLineRows + 1;
+constexpr int kStatusBottomRow = kScreenRows;
+constexpr int kLastTextRow = kStatusTopRow - 1;
+
+// Where the cell at (col, row), both from 1, lies in LocalScreen::cells; unchecked (CellAt
+// keeps a position on the screen).
+constexpr int CellIndex(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
 
 struct ScreenCell {
   uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  uint8_t attr = kGreyOnBlack;
   bool operator==(const ScreenCell&) const = default;
 };
 
@@ -29,7 +41,7 @@ struct LocalScreen {
   std::array<ScreenCell, kScreenCols * kScreenRows> cells{};
   int cursorCol = 1;  // 1..80
   int cursorRow = 1;  // 1..25
-  uint8_t attr = 0x07;  // attribute of the text written next
+  uint8_t attr = kGreyOnBlack;  // attribute of the text written next
   int savedCol = 1;
   int savedRow = 1;
   AnsiParser parser;
@@ -64,7 +76,7 @@ void LocalSetTextAttr(uint8_t attr);
 // Shows what changed since the last refresh (full-screen mode), or holds the door until the
 // transcript has left (transcript mode); called before every wait.
 void RefreshLocalConsole();
-// The status line holds rows 24 and 25: a terminal of fewer rows keeps them on its last two.
+// The status line's rows: a terminal of fewer rows keeps them on its last ones.
 void LocalStatusLineShown(bool shown);
 
 // Local keyboard: a key code, 0 followed by the PC scan code for an extended key.

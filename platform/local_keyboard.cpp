@@ -50,9 +50,10 @@ bool ReadAvailable(LocalKeyboard& kb, int timeoutMs) {
 
 std::vector<KeySequence> XtermKeySequences() {
   return {
-      {"\x1bOP", 0x3B},   {"\x1bOQ", 0x3C},   {"\x1bOR", 0x3D},   {"\x1bOS", 0x3E},
-      {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
-      {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44}, {"\x1b" "d", kScanAltD},
+      {"\x1bOP", kScanF1},   {"\x1bOQ", kScanF2},   {"\x1bOR", kScanF3},
+      {"\x1bOS", kScanF4},   {"\x1b[15~", kScanF5}, {"\x1b[17~", kScanF6},
+      {"\x1b[18~", kScanF7}, {"\x1b[19~", kScanF8}, {"\x1b[20~", kScanF9},
+      {"\x1b[21~", kScanF10}, {"\x1b" "d", kScanAltD},
   };
 }
 

@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF10 = 0x44;
-constexpr uint8_t kScanAltD = 0x20;
+#include "util/scan_codes.h"
 
 // An escape sequence that a terminal sends for an extended key.
 struct KeySequence {

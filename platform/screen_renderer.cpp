@@ -20,19 +20,17 @@
 
 #include "platform/cp437_glyphs.h"
 #include "platform/event_wait.h"
+#include "util/pc_colours.h"
 
 namespace {
 
 constexpr int kPcColours = 8;
-constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kBrightBit = 0x08;
 constexpr short kCursesBrightOffset = 8;  // colours 8 to 15 of a 16-colour terminal
-constexpr int kStatusRows = 2;
-constexpr int kTextRows = kScreenRows - kStatusRows;
-// The curses colour of each PC colour 0 to 7.
-constexpr short kCursesColourOfPc[kPcColours] = {COLOR_BLACK, COLOR_BLUE,  COLOR_GREEN,
-                                                 COLOR_CYAN,  COLOR_RED,   COLOR_MAGENTA,
-                                                 COLOR_YELLOW, COLOR_WHITE};
+
+// Curses numbers its colours as ANSI does.
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 &&
+              COLOR_BLUE == 4 && COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7);
+short CursesColourOfPc(int pc) { return static_cast<short>(AnsiColourOfPc(pc)); }
 
 SCREEN* cursesScreen = nullptr;
 bool brightColours = false;  // the terminal has 16 colours: bright foregrounds are colours
@@ -45,14 +43,15 @@ void InitColourPairs() {
   brightColours = COLORS >= 16;
   for (int back = 0; back < kPcColours; ++back) {
     for (int fore = 0; fore < kPcColours; ++fore) {
-      init_pair(PairOf(fore, back), kCursesColourOfPc[fore], kCursesColourOfPc[back]);
+      init_pair(PairOf(fore, back), CursesColourOfPc(fore), CursesColourOfPc(back));
     }
   }
   if (brightColours && COLOR_PAIRS > 1 + 2 * kPcColours * kPcColours) {
     for (int back = 0; back < kPcColours; ++back) {
       for (int fore = 0; fore < kPcColours; ++fore) {
         init_pair(static_cast<short>(PairOf(fore, back) + kPcColours * kPcColours),
-                  static_cast<short>(kCursesColourOfPc[fore] + kCursesBrightOffset), kCursesColourOfPc[back]);
+                  static_cast<short>(CursesColourOfPc(fore) + kCursesBrightOffset),
+                  CursesColourOfPc(back));
       }
     }
   } else {
@@ -102,7 +101,7 @@ std::vector<CellUpdate> WholeView(const ScreenView& view, TerminalSize terminal)
   std::vector<CellUpdate> updates;
   for (int row = 1; row <= std::min(terminal.rows, kScreenRows); ++row) {
     for (int col = 1; col <= std::min(terminal.cols, kScreenCols); ++col) {
-      updates.push_back({col, row, view.cells[(row - 1) * kScreenCols + col - 1]});
+      updates.push_back({col, row, view.cells[CellIndex(col, row)]});
     }
   }
   return updates;
@@ -127,13 +126,13 @@ ScreenView ComposeView(const LocalScreen& screen, bool statusShown, TerminalSize
   const int cols = std::clamp(terminal.cols, 1, kScreenCols);
   std::array<int, kScreenRows> sourceRow{};  // the screen row that each terminal row shows
   ScreenView view;
-  if (statusShown && rows < kScreenRows && rows > kStatusRows) {
-    const int band = rows - kStatusRows;
-    const int top = BandTop(std::min(screen.cursorRow, kTextRows), band, kTextRows);
+  if (statusShown && rows < kScreenRows && rows > kStatusLineRows) {
+    const int band = rows - kStatusLineRows;
+    const int top = BandTop(std::min(screen.cursorRow, kLastTextRow), band, kLastTextRow);
     for (int r = 0; r < band; ++r) sourceRow[r] = top + r;
-    for (int r = 0; r < kStatusRows; ++r) sourceRow[band + r] = kTextRows + 1 + r;
-    view.cursorRow = screen.cursorRow > kTextRows ? band + screen.cursorRow - kTextRows
-                                                  : screen.cursorRow - top + 1;
+    for (int r = 0; r < kStatusLineRows; ++r) sourceRow[band + r] = kStatusTopRow + r;
+    view.cursorRow = screen.cursorRow > kLastTextRow ? band + screen.cursorRow - kLastTextRow
+                                                     : screen.cursorRow - top + 1;
   } else {
     const int top = BandTop(screen.cursorRow, rows, kScreenRows);
     for (int r = 0; r < rows; ++r) sourceRow[r] = top + r;
@@ -142,7 +141,7 @@ ScreenView ComposeView(const LocalScreen& screen, bool statusShown, TerminalSize
   view.cursorCol = std::min(screen.cursorCol, cols);
   for (int r = 0; r < rows; ++r) {
     for (int col = 1; col <= cols; ++col) {
-      view.cells[r * kScreenCols + col - 1] = CellAt(screen, col, sourceRow[r]);
+      view.cells[CellIndex(col, r + 1)] = CellAt(screen, col, sourceRow[r]);
     }
   }
   return view;

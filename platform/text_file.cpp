@@ -3,14 +3,12 @@
 #include <unistd.h>
 
 #include "platform/dos_file.h"
+#include "util/control_codes.h"
 #include "util/limited_text.h"
 
 namespace {
 
 constexpr std::size_t kTextBufferSize = 4096;
-constexpr uint8_t kCarriageReturn = '\r';
-constexpr uint8_t kLineFeed = '\n';
-constexpr uint8_t kEndOfFileMark = 26;  // Ctrl-Z
 
 // True when a byte is waiting at file.pos (refilling the buffer as needed); false at the end.
 bool TextByteWaiting(TextFile& file) {
@@ -30,7 +28,7 @@ bool TextByteWaiting(TextFile& file) {
 // Takes the next byte; Ctrl-Z ends the file for good.
 bool TakeTextByte(TextFile& file, uint8_t& byte) {
   if (!TextByteWaiting(file)) return false;
-  if (file.buffer[file.pos] == kEndOfFileMark) {
+  if (file.buffer[file.pos] == kCtrlZ) {
     file.ended = true;
     return false;
   }
@@ -39,7 +37,7 @@ bool TakeTextByte(TextFile& file, uint8_t& byte) {
 }
 
 bool EndsLine(const TextFile& file, uint8_t byte) {
-  return byte == kCarriageReturn || (byte == kLineFeed && file.rule == LineRule::AnyLineEnd);
+  return byte == kCr || (byte == kLf && file.rule == LineRule::AnyLineEnd);
 }
 
 }  // namespace
@@ -72,7 +70,7 @@ bool ReadTextLine(TextFile& file, std::string& line) {
   while (TakeTextByte(file, byte)) {
     anyByte = true;
     if (EndsLine(file, byte)) {
-      if (byte == kCarriageReturn && TextByteWaiting(file) && file.buffer[file.pos] == kLineFeed) {
+      if (byte == kCr && TextByteWaiting(file) && file.buffer[file.pos] == kLf) {
         ++file.pos;
       }
       return true;

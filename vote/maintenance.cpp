@@ -5,19 +5,16 @@
 
 #include "door/comm/output.h"
 #include "platform/halt.h"
+#include "util/control_codes.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
 #include "vote/vote_queue.h"
 
-namespace {
-constexpr std::string_view kClearScreen = "\x1b[2J";
-}  // namespace
-
 void QueueMaintenance() {
   for (;;) {
-    SayLine(kClearScreen);
+    SayLine(kAnsiClear);
     // The user numbers of this listing: the entry the sysop picks is removed by its key,
     // wherever another node may have moved it meanwhile.
     std::vector<int16_t> listed;

@@ -12,6 +12,7 @@
 #include "platform/local_console.h"
 #include "util/limited_text.h"
 #include "util/control_codes.h"
+#include "util/scan_codes.h"
 
 namespace {
 
@@ -21,18 +22,8 @@ constexpr uint8_t kDel = 127;
 constexpr int kSecondsPerSlot = 5;
 constexpr int kBellPauseMs = 1000;
 constexpr int kInactivityBellsAtDrop = 3;
-constexpr int kStatusTopRow = 24;
-constexpr int kStatusBottomRow = 25;
 // The line buffer holds 255 characters with the CR.
 constexpr int kLongestLine = static_cast<int>(kMaxTextLength) - 1;
-
-// Sysop keys: scan codes of the local keyboard.
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF2 = 0x3C;
-constexpr uint8_t kScanF3 = 0x3D;
-constexpr uint8_t kScanF9 = 0x43;
-constexpr uint8_t kScanF10 = 0x44;
-constexpr uint8_t kScanAltD = 0x20;
 
 uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
 

@@ -1,6 +1,5 @@
 #include "door/comm/output.h"
 
-#include <array>
 #include <string>
 
 #include "door/comm/fossil.h"
@@ -8,19 +7,14 @@
 #include "door/screen/screen_manager.h"
 #include "door/session/door_session.h"
 #include "platform/local_console.h"
-#include "util/limited_text.h"
-#include "util/text_helpers.h"
 #include "util/control_codes.h"
+#include "util/limited_text.h"
+#include "util/pc_colours.h"
+#include "util/text_helpers.h"
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kAnsiClear = "\x1b[2J";
-constexpr uint8_t kGreyOnBlack = 0x07;
-constexpr int kLastTextRow = 23;  // rows 24 and 25 belong to the status line while it is shown
-
-// PC colour 0 to 7 to the ANSI colour digit.
-constexpr std::array<uint8_t, 8> kAnsiColourMap{0, 4, 2, 6, 1, 5, 3, 7};
 
 void LocalChar(char c) { LocalWrite(std::string_view(&c, 1)); }
 
@@ -32,8 +26,8 @@ std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
   }
   std::string sequence = blink == 1 ? "\x1b[" + NumberText(bright) + ";5"
                                     : "\x1b[0;" + NumberText(bright);
-  sequence += ";3" + NumberText(kAnsiColourMap[fore & 7]) + ";4" +
-              NumberText(kAnsiColourMap[back & 7]) + "m";
+  sequence += ";3" + NumberText(AnsiColourOfPc(fore)) + ";4" + NumberText(AnsiColourOfPc(back)) +
+              "m";
   return sequence;
 }
 

@@ -8,9 +8,7 @@ constexpr int kScreenCells = kScreenCols * kScreenRows;
 constexpr int kBytesPerCell = 2;
 constexpr uint8_t kBlank = ' ';
 
-// Index of the cell at (col, row); cells past the screen's end are not written.
-int CellIndex(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
-
+// Text runs on from a row's end into the next row; cells past the screen's end are not written.
 bool InsideScreen(int index) { return index >= 0 && index < kScreenCells; }
 
 // A rectangle is used only where it lies on the screen, corners in order.

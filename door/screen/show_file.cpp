@@ -23,11 +23,9 @@
 namespace {
 
 constexpr char kCtrlA = 1;
-constexpr char kCtrlF = 6;
 constexpr char kCtrlW = 23;
 constexpr std::size_t kOutputTextMax = 80;
 constexpr int kCtrlWPauseMs = 1000;
-constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kReadBlockSize = 64 * 1024;
@@ -146,11 +144,11 @@ void WaitForEnter() {
 
 void WaitOnce() { PauseMs(kCtrlWPauseMs); }
 
-// ESC "[2J" in any case at pos clears the screen and moves pos to its last character.
+// The ANSI clear, in any case, at pos clears the screen and moves pos to its last character.
 bool ClearedByEscape(std::string_view line, std::size_t& pos) {
-  if (UpperText(line.substr(pos + 1, 3)) != "[2J") return false;
+  if (UpperText(line.substr(pos, kAnsiClear.size())) != kAnsiClear) return false;
   ClearScreen();
-  pos += 3;
+  pos += kAnsiClear.size() - 1;
   return true;
 }
 

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
-constexpr int kTopRow = 24;
-constexpr int kBottomRow = 25;
 constexpr int kTextCol = 2;
 constexpr std::size_t kRowTextMax = 78;
 constexpr int kNameRoom = 50;  // the page-1 name and location share this many columns
@@ -116,13 +114,13 @@ void BuildStatusPages() {
 void ShowStatusLine() {
   int col = LocalWhereX();
   int row = LocalWhereY();
-  FillRect(1, kTopRow, kScreenCols, kBottomRow, kStatusAttr);
+  FillRect(1, kStatusTopRow, kScreenCols, kStatusBottomRow, kStatusAttr);
   TildeTexts texts = BuildTildeTexts();
   BuildPageThree();
   int page = Session.StatusPage;
   if (page >= 1 && page <= kHiddenStatusPage) {
-    WriteAttrText(kTextCol, kTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page], texts));
-    WriteAttrText(kTextCol, kBottomRow, kStatusAttr,
+    WriteAttrText(kTextCol, kStatusTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page], texts));
+    WriteAttrText(kTextCol, kStatusBottomRow, kStatusAttr,
                   ExpandTildes(Session.StatusBottom[page], texts));
   }
   LocalGotoXY(col, row);

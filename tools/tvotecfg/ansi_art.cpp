@@ -1,11 +1,10 @@
 #include "tools/tvotecfg/ansi_art.h"
 #include "util/control_codes.h"
+#include "util/pc_colours.h"
 
 #include <string>
 
 namespace {
-
-constexpr char kCtrlF = 0x06;
 
 // CP437 double-line box characters.
 constexpr char kDoubleTopLeft = static_cast<char>(0xC9);
@@ -21,8 +20,6 @@ constexpr int kInnerWidth = kArtWidth - 2;
 // The inside of a row starts two columns after the frame, for a margin.
 constexpr int kContentIndent = 2;
 
-// ANSI colour numbers run in RGB order, PC colours in BGR order.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kPlainColour = 7;
 
 // Every framed line leaves the colour plain, so what follows a screen is never tinted by it.
@@ -38,8 +35,8 @@ std::string FrameLine(int frameColour, char left, char right) {
 std::string Sgr(int fore, int back) {
   const bool bright = fore >= 8;
   return std::string(1, kEsc) + "[0;" + (bright ? "1;" : "") +
-         std::to_string(30 + kAnsiColour[fore & 7]) + ";" +
-         std::to_string(40 + kAnsiColour[back & 7]) + "m";
+         std::to_string(30 + AnsiColourOfPc(fore)) + ";" +
+         std::to_string(40 + AnsiColourOfPc(back)) + "m";
 }
 
 std::string FrameTop(int frameColour) {

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "tools/tvotecfg/ansi_art.h"
+#include "util/control_codes.h"
 
 namespace {
-
-constexpr char kClearScreen[] = "\x1b[2J";
 
 std::string Code(std::string_view code) { return PromptCode(code); }
 
@@ -31,7 +30,7 @@ std::string Screen(std::initializer_list<std::string> lines) {
 
 std::string WelcomeScreen() {
   return Screen({
-      kClearScreen + FrameTop(9),
+      std::string(kAnsiClear) + FrameTop(9),
       FrameCentred(9, 15, "T  V  O  T  E"),
       FrameCentred(9, 11, "The New-User Voting Booth"),
       FrameRule(9),
@@ -67,7 +66,7 @@ std::string CommandRow(std::string_view key, std::string_view meaning) {
 
 std::string CommandMenuScreen() {
   return Screen({
-      kClearScreen + FrameTop(5),
+      std::string(kAnsiClear) + FrameTop(5),
       FrameCentred(5, 15, "Voting Booth Commands"),
       FrameRule(5),
       CommandRow("1-20", "read that new user's card and cast your vote"),
@@ -86,7 +85,7 @@ std::string CommandMenuScreen() {
 
 std::string InfoScreen() {
   return Screen({
-      kClearScreen + FrameTop(2),
+      std::string(kAnsiClear) + FrameTop(2),
       FrameCentred(2, 15, "How The New-User Vote Works"),
       FrameRule(2),
       FrameRow(2, Sgr(7) + "Every caller who signs up waits here until the members have voted."),
@@ -104,7 +103,7 @@ std::string InfoScreen() {
 
 std::string AddedScreen() {
   return Screen({
-      kClearScreen + FrameTop(10),
+      std::string(kAnsiClear) + FrameTop(10),
       FrameCentred(10, 15, "You Are In The Queue"),
       FrameRule(10),
       FrameRow(10, Sgr(7) + "Welcome aboard, " + Sgr(14) + CtrlF('W') + Sgr(7) + "!"),
@@ -118,7 +117,7 @@ std::string AddedScreen() {
 // Sent line by line by the door itself, with the two-letter codes of the current entry.
 std::string VoteCardScreen() {
   return Screen({
-      kClearScreen + FrameTop(11),
+      std::string(kAnsiClear) + FrameTop(11),
       FrameCentred(11, 15, "New User Card"),
       FrameRule(11),
       FrameRow(11, Sgr(7) + "Name     : " + Sgr(14) + Code("NH")),

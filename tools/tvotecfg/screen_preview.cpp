@@ -11,6 +11,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/local_console.h"
 #include "tools/tvotecfg/host_files.h"
+#include "util/control_codes.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
 #include "vote/run_state.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
 constexpr int kListLine = 14;
 constexpr int kCommentLine = 18;
 
@@ -33,7 +33,7 @@ class CaptureFossil : public FossilDriver {
         sent_ += static_cast<char>(regs.ax & 0xFF);
         return kFossilRoomToSend | kFossilCarrier;
       case kFossilReceive:
-        return kEnter;
+        return kCr;
       case kFossilStatus:
         return kFossilCharWaiting | kFossilRoomToSend | kFossilCarrier;
       case kFossilInit04:

@@ -1,7 +1,9 @@
 #pragma once
 // The runtime's halt: every end of the run goes through Halt, which unwinds to RunDoor. RunDoor
-// runs the installed exit procedure once per halt, then the platform's own clean-up (drain the
-// caller's line, restore the terminal), and gives the exit code. Tests run door code inside
+// runs the installed exit procedure once per run, then the platform's own clean-up (drain the
+// caller's line, restore the terminal), and gives the exit code. Any other exception that
+// reaches RunDoor ends the run the same way, named on standard error, with the runtime's
+// number: 203 for a failed allocation, 217 for anything else. Tests run door code inside
 // RunDoor too, so a halt is observed as a returned exit code instead of a dead test runner.
 
 #include <functional>

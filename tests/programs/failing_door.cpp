@@ -1,0 +1,20 @@
+// A door on the kit that fails with an error that no part of it handles, once the caller's line
+// is open: it asks the caller for a key, then throws std::runtime_error("the door broke").
+#include <stdexcept>
+
+#include "door/comm/fossil.h"
+#include "door/comm/input.h"
+#include "door/comm/output.h"
+#include "door/session/start_up.h"
+#include "platform/halt.h"
+
+int main() {
+  return RunDoor([] {
+    InitDoor();
+    GetDorinfo();
+    if (!FossilPresent()) Halt(0);
+    SendText(0, 7, 0, "Press a key: ");
+    GetKey();
+    throw std::runtime_error("the door broke");
+  });
+}

@@ -164,7 +164,6 @@ void LocateCaller() {
   if (CallerNumber == 0) {
     ShowPromptLine(kNotFoundLine);
     ReportTermination(static_cast<uint8_t>(TerminationReason::Normal));
-    DoorShutdown();
     Halt(0);
   }
   CloseRecordFile(users);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
 #include "door/screen/show_file.h"
@@ -30,11 +29,9 @@ constexpr int kStatisticsHeadingLine = 12;
 constexpr int kVoterGreetingLine = 13;
 constexpr int kStartUpLine = 21;
 
-// Ends the run as every orderly end does: the clean-up once by hand, then the halt with code 0.
-[[noreturn]] void EndRun() {
-  DoorShutdown();
-  Halt(0);
-}
+// Ends the run as every orderly end does: the halt with code 0, during which the end-of-run
+// clean-up runs once.
+[[noreturn]] void EndRun() { Halt(0); }
 
 // Messages for the sysop alone, before or instead of a caller's dialogue.
 void LocalMessage(std::string_view text) {

@@ -41,7 +41,4 @@ void ReportTermination(uint8_t reason) {
   if (message.empty()) return;
   // The sysop's screen only: the caller never sees why the door ended.
   LocalWrite(std::string(message) + "\r\n");
-  if (reason == static_cast<uint8_t>(TerminationReason::CarrierLost)) OnCarrierLost();
 }
-
-void OnCarrierLost() {}

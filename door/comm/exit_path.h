@@ -23,7 +23,9 @@ std::string_view TerminationMessage(uint8_t reason);
 // Ends the run at once with the reason's number as exit code; no message is shown.
 [[noreturn]] void HaltWithReason(TerminationReason reason);
 
-// The end-of-run clean-up: calls the session's ExitHook. Returns; it ends nothing itself.
+// The end-of-run clean-up: calls the session's ExitHook. Start-up installs it as the runtime's
+// exit procedure, so it runs once on every end of the run; nothing calls it by hand. Returns;
+// it ends nothing itself.
 void DoorShutdown();
+// The reason's message as one line on the local screen; nothing for a code outside 0 to 9.
 void ReportTermination(uint8_t reason);
-void OnCarrierLost();

@@ -33,8 +33,8 @@ struct DoorSession {
   // Kit switches and detected values.
   bool DebugLog = false;
   bool OutBuff = false;
-  bool DesqView = false;
-  bool ShareLoaded = false;
+  bool DesqView = false;     // no effect here: no multitasker hands out a window buffer
+  bool ShareLoaded = false;  // no effect here: every record file is locked by the platform
   bool Snoop = true;
   bool StatusLine = false;
   uint8_t StatusPage = 1;
@@ -61,11 +61,11 @@ struct DoorSession {
   std::array<LimitedText<78>, 11> StatusTop{};
   std::array<LimitedText<78>, 11> StatusBottom{};
 
-  // The local screen: on POSIX the segment stands for the in-memory local screen.
-  uint16_t VideoBase = 0xB800;
-  uint16_t VideoSeg = 0xB800;
-  uint16_t VideoOfs = 0;
-  bool SnowCheck = false;
+  // The local screen's place as DOS knew it; the kit writes the in-memory local screen.
+  uint16_t VideoBase = 0xB800;  // no effect here
+  uint16_t VideoSeg = 0xB800;   // no effect here
+  uint16_t VideoOfs = 0;        // no effect here
+  bool SnowCheck = false;       // no effect here: no write waits for a display retrace
 };
 
 extern DoorSession Session;

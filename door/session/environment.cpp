@@ -17,8 +17,6 @@ constexpr uint16_t kColourTextSegment = 0xB800;
 constexpr std::size_t kOutBuffLength = 12;
 constexpr std::size_t kRasemLength = 45;
 
-ShareRetrySettings shareRetry;
-
 }  // namespace
 
 void DetectVideo() {
@@ -44,13 +42,6 @@ void ReadEnvOptions() {
 
 // The platform's advisory record locks do the work that SHARE did under DOS.
 bool ShareInstalled() { return true; }
-
-void SetShareRetry(int delayCount, int retries) {
-  if (!Session.ShareLoaded) return;
-  shareRetry = ShareRetrySettings{delayCount, retries};
-}
-
-const ShareRetrySettings& CurrentShareRetry() { return shareRetry; }
 
 std::string CheckDir(std::string_view dir) {
   std::string target = CutText(dir);

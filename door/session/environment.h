@@ -9,17 +9,9 @@ void DetectVideo();
 void DetectDesqView();
 void ReadEnvOptions();
 bool ShareInstalled();
-void SetShareRetry(int delayCount, int retries);
 std::string CheckDir(std::string_view dir);
 [[noreturn]] void DirError(std::string_view dir);
 
 // The value of an environment variable as DOS hands it over: empty when unset, at most 255
 // characters.
 std::string EnvironmentText(const char* name);
-
-// How the lock layer retries a sharing conflict, as SetShareRetry last set it.
-struct ShareRetrySettings {
-  int delayCount = 0;
-  int retries = 0;
-};
-const ShareRetrySettings& CurrentShareRetry();

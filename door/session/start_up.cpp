@@ -24,8 +24,6 @@ namespace {
 constexpr std::string_view kDorinfoName = "DORINFO1.DEF";
 constexpr const char* kDropFileSetting = "DOOR_DROPFILE";
 constexpr std::size_t kStartLineBlanks = 48;
-constexpr int kShareRetryDelay = 10;
-constexpr int kShareRetries = 8;
 
 // The node's drop file as a DOS path: DOOR_DROPFILE names the file or the directory that holds
 // it, so that nodes sharing one door directory each read their own; unset, the door directory's.
@@ -88,9 +86,9 @@ void SetDoorDefaults() {
   Session.ExitHook = NoExitHook;
   SetExitProcedure(DoorShutdown);
 
-  // A POSIX system counts as a DOS newer than version 2, where SHARE can be asked for.
+  // A POSIX system counts as a DOS newer than version 2, where SHARE can be asked for. No retry
+  // count is set: a lock that another node holds is waited for by the lock itself.
   Session.ShareLoaded = ShareInstalled();
-  SetShareRetry(kShareRetryDelay, kShareRetries);
 
   Session.DebugLog = UpperText(EnvironmentText("KS_DEBUG")) == "ON";
   if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KS_DEBUG.LOG");

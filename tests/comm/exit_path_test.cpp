@@ -1,9 +1,13 @@
 #include "door/comm/exit_path.h"
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "door/session/door_session.h"
 #include "door/session/start_up.h"
+#include "platform/dos_file.h"
 #include "platform/halt.h"
 #include "support/kit_test.h"
 
@@ -58,15 +62,33 @@ TEST_F(ExitPathTest, ReportTerminationWritesTheLocalScreenOnly) {
   EXPECT_TRUE(Fossil().Calls().empty());
 }
 
-TEST_F(ExitPathTest, NormalEndRunsDoorShutdownTwice) {
-  hookCalls = 0;
-  int code = RunKit([] {
-    SetDoorDefaults();
-    Session.ExitHook = CountingHook;
-    DoorShutdown();
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(hookCalls, 2);
+// However the run ends, the exit hook runs exactly once, after the end was raised.
+TEST_F(ExitPathTest, EveryEndRunsTheExitHookOnce) {
+  struct End {
+    const char* name;
+    std::function<void()> raise;
+    int exitCode;
+  };
+  const End ends[] = {
+      {"return", [] {}, 0},
+      {"orderly halt", [] { Halt(0); }, 0},
+      {"time limit", [] { HaltWithReason(TerminationReason::TimeLimit); }, 2},
+      {"fatal file error", [] { FatalFileError("TNUV.DAT", kDosDiskRead); }, 100},
+      {"unexpected error", [] { throw std::runtime_error("lost"); }, 217},
+      {"failed allocation", [] { throw std::bad_alloc(); }, 203},
+  };
+  for (const End& end : ends) {
+    hookCalls = 0;
+    testing::internal::CaptureStderr();
+    const int code = RunKit([&end] {
+      SetDoorDefaults();
+      Session.ExitHook = CountingHook;
+      end.raise();
+    });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, end.exitCode) << end.name;
+    EXPECT_EQ(hookCalls, 1) << end.name;
+  }
   EXPECT_EQ(CallerBytes(), "");
 }
 

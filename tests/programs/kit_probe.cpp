@@ -4,7 +4,6 @@
 // "flood" sends 200 numbered lines (more than the transmit buffer holds).
 #include <string>
 
-#include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
@@ -22,7 +21,6 @@ void Converse() {
     GetLine(line, "", 0, 60);
     if (line == "quit") {
       SendLine(0, 7, 0, "Bye");
-      DoorShutdown();
       Halt(0);
     } else if (line == "key") {
       uint8_t key = GetKey();

@@ -87,8 +87,6 @@ TEST_F(StartUpTest, SetDoorDefaultsGivesEveryStartValue) {
   EXPECT_FALSE(Session.ExtendedKey);
   EXPECT_EQ(Session.ExitHook, NoExitHook);
   EXPECT_TRUE(Session.ShareLoaded);
-  EXPECT_EQ(CurrentShareRetry().delayCount, 10);
-  EXPECT_EQ(CurrentShareRetry().retries, 8);
   EXPECT_FALSE(Session.DebugLog);
   EXPECT_TRUE(Session.StartDate == dateBefore || Session.StartDate == DateText());
   EXPECT_TRUE(Session.StartTime == timeBefore || Session.StartTime == timeAfter)

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "platform/dos_file.h"
 #include "platform/halt.h"
@@ -90,7 +91,21 @@ std::string DosFileProblem(std::string_view dosName, int dosError) {
 }
 
 void FatalFileError(std::string_view fileName, int dosError) {
-  FatalFileError(fileName, dosError, DosFileProblem(fileName, dosError));
+  std::string hostPath;
+  ResolveDosPath(fileName, hostPath);
+  // What stands under the name says more than the host's code for refusing it.
+  const int cause =
+      FileKindProblem(fileName).empty() ? OpenFailureCause(hostPath, dosError) : 0;
+  FatalFileError(fileName, dosError, cause);
+}
+
+void FatalFileError(std::string_view fileName, int dosError, int hostErrno) {
+  std::string problem = DosFileProblem(fileName, dosError);
+  if (hostErrno != 0) {
+    problem += ": ";
+    problem += std::generic_category().message(hostErrno);
+  }
+  FatalFileError(fileName, dosError, std::string_view(problem));
 }
 
 void FatalFileError(std::string_view fileName, int dosError, std::string_view reason) {

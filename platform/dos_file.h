@@ -25,7 +25,12 @@ int DosErrorFromErrno(int err, bool writing);
 std::string_view DosErrorText(int dosError);
 
 // Ends the run: one line naming the file and the error on standard error, exit code dosError.
+// When the file's last open failed with this error, the host's cause is named after it:
+// "disk read error: Too many levels of symbolic links".
 [[noreturn]] void FatalFileError(std::string_view fileName, int dosError);
+// The same for a call on the open file that failed with hostErrno (0 for none):
+// "disk write error: File too large".
+[[noreturn]] void FatalFileError(std::string_view fileName, int dosError, int hostErrno);
 // The same with the reason given in words instead of the error's own text.
 [[noreturn]] void FatalFileError(std::string_view fileName, int dosError, std::string_view reason);
 
@@ -61,6 +66,9 @@ bool IsRegularFile(const std::string& hostPath);
 // opened without blocking, seen for what it is and closed again. Returns kDosOk with fd set,
 // kDosAccessDenied for anything but a regular file, or the error of the failed open.
 int OpenHostFile(const std::string& hostPath, int flags, int& fd);
+// The errno with which the last OpenHostFile failed, when it was of hostPath and gave dosError;
+// 0 otherwise (also when the open failed for what stands there rather than for the host).
+int OpenFailureCause(const std::string& hostPath, int dosError);
 
 // A regular file that nobody may write: the DOS read-only attribute, which holds for the
 // superuser too, so opening it for writing is denied.

@@ -38,6 +38,11 @@ void RequireOpen(const RecordFile& file) {
   if (!IsOpen(file)) FatalFileError(file.name, kDosFileNotOpen);
 }
 
+// A call on the open file that failed with hostErrno ends the run with the error it maps to.
+[[noreturn]] void FatalHostError(const std::string& name, int hostErrno, bool writing) {
+  FatalFileError(name, DosErrorFromErrno(hostErrno, writing), hostErrno);
+}
+
 off_t RecordOffset(const RecordFile& file, int32_t record, bool writing) {
   if (record < 0) FatalFileError(file.name, writing ? kDosDiskWrite : kDosDiskRead);
   return static_cast<off_t>(record) * static_cast<off_t>(file.recordSize);
@@ -110,7 +115,7 @@ bool IsOpen(const RecordFile& file) { return file.fd >= 0; }
 int32_t RecordCount(RecordFile& file) {
   RequireOpen(file);
   struct stat info;
-  if (fstat(file.fd, &info) != 0) FatalFileError(file.name, DosErrorFromErrno(errno, false));
+  if (fstat(file.fd, &info) != 0) FatalHostError(file.name, errno, false);
   if (file.recordSize == 0 || info.st_size <= 0) return 0;
   off_t records = info.st_size / static_cast<off_t>(file.recordSize);
   constexpr off_t kMostRecords = std::numeric_limits<int32_t>::max();
@@ -125,7 +130,7 @@ void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out) {
     ssize_t got = pread(file.fd, out.data() + done, out.size() - done,
                         offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FatalFileError(file.name, DosErrorFromErrno(errno, false));
+    if (got < 0) FatalHostError(file.name, errno, false);
     // The end of the file inside the record: a read past the end.
     if (got == 0) FatalFileError(file.name, kDosDiskRead);
     done += static_cast<std::size_t>(got);
@@ -136,7 +141,7 @@ void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data
   RequireOpen(file);
   off_t offset = RecordOffset(file, record, true);
   struct stat before;
-  if (fstat(file.fd, &before) != 0) FatalFileError(file.name, DosErrorFromErrno(errno, true));
+  if (fstat(file.fd, &before) != 0) FatalHostError(file.name, errno, true);
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t put = pwrite(file.fd, data.data() + done, data.size() - done,
@@ -147,14 +152,15 @@ void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data
       continue;
     }
     // Nothing taken and no error: the device is full.
-    const int error = put < 0 ? DosErrorFromErrno(errno, true) : kDosDiskWrite;
+    const int cause = put < 0 ? errno : 0;
+    const int error = cause != 0 ? DosErrorFromErrno(cause, true) : kDosDiskWrite;
     // A full disk or the file-size limit stops a growing write part-way: the file is cut back
     // to what it held, so that no part of the record stays behind.
     if (offset + static_cast<off_t>(done) > before.st_size) {
       while (ftruncate(file.fd, before.st_size) != 0 && errno == EINTR) {
       }
     }
-    FatalFileError(file.name, error);
+    FatalFileError(file.name, error, cause);
   }
 }
 
@@ -165,7 +171,7 @@ void TruncateRecords(RecordFile& file, int32_t records) {
   do {
     result = ftruncate(file.fd, size);
   } while (result != 0 && errno == EINTR);
-  if (result != 0) FatalFileError(file.name, DosErrorFromErrno(errno, true));
+  if (result != 0) FatalHostError(file.name, errno, true);
 }
 
 void SetLockWaitPoll(LockWaitPoll poll) { lockWaitPoll = poll; }
@@ -175,7 +181,7 @@ RecordFileLock::RecordFileLock(RecordFile& file) : file_(file) {
   const double giveUpAt = ClockSeconds() + kLockWaitSeconds;
   while (SetWholeFileLock(file_.fd, F_WRLCK) != 0) {
     if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) {
-      FatalFileError(file_.name, DosErrorFromErrno(errno, true));
+      FatalHostError(file_.name, errno, true);
     }
     if (lockWaitPoll != nullptr) lockWaitPoll();
     if (ClockSeconds() >= giveUpAt) {

@@ -18,7 +18,7 @@ bool TextByteWaiting(TextFile& file) {
   do {
     got = read(file.fd, file.buffer.data(), file.buffer.size());
   } while (got < 0 && errno == EINTR);
-  if (got < 0) FatalFileError(file.name, kDosDiskRead);
+  if (got < 0) FatalFileError(file.name, kDosDiskRead, errno);
   file.pos = 0;
   file.len = static_cast<std::size_t>(got);
   if (got == 0) file.ended = true;

@@ -124,7 +124,7 @@ TEST_F(RecordFileTest, WriteBeyondTheRoomHaltsWithError101AndLeavesNoPartRecord)
   const int code = RunCapturingError([&] { WriteRecord(file, 2, data); }, error);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_EQ(code, kDosDiskWrite);
-  EXPECT_EQ(error, "tvote: TNUV.DAT: disk write error (I/O error 101)\n");
+  EXPECT_EQ(error, "tvote: TNUV.DAT: disk write error: File too large (I/O error 101)\n");
   EXPECT_EQ(Read("TNUV.DAT"), whole);
 }
 

@@ -122,7 +122,7 @@ TEST_F(TextFileTest, ReadErrorHaltsWithError100) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunDoor([&] { ReadTextLine(file, line); }), kDosDiskRead);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tvote: TSTRING.TXT: disk read error (I/O error 100)\n");
+            "tvote: TSTRING.TXT: disk read error: Is a directory (I/O error 100)\n");
 }
 
 TEST_F(TextFileTest, ClosedFileCanBeReopened) {

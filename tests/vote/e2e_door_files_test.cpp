@@ -243,7 +243,8 @@ TEST_P(QueueAtItsSizeLimit, IsADiskWriteErrorAndTheRecordsStayWhole) {
   door.ReadUntil("P2", kDoorTimeoutMs);
   door.Send("x");
   EXPECT_EQ(door.Wait(kDoorTimeoutMs), 101);
-  EXPECT_EQ(door.StderrText(), "tvote: TNUV.DAT: disk write error (I/O error 101)\n");
+  EXPECT_EQ(door.StderrText(),
+            "tvote: TNUV.DAT: disk write error: File too large (I/O error 101)\n");
   EXPECT_EQ(bbs.ReadFile("TNUV.DAT"), before);
 }
 

@@ -87,7 +87,7 @@ std::size_t ReadTextBlock(TextFile& file, std::span<char> block) {
   do {
     got = read(file.fd, block.data(), block.size());
   } while (got < 0 && errno == EINTR);
-  if (got < 0) FatalFileError(file.name, kDosDiskRead);
+  if (got < 0) FatalFileError(file.name, kDosDiskRead, errno);
   return static_cast<std::size_t>(got);
 }
 

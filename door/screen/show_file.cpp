@@ -105,10 +105,10 @@ std::string CtrlKText(std::string_view line, std::size_t& pos) {
     case 'R': {
       std::string_view baud = Session.BaudText;
       std::size_t blank = baud.find(' ');
-      return blank == std::string_view::npos ? "" : std::string(baud.substr(0, blank));
+      return blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
     }
     case 'W':
-      return Session.FirstName.str();
+      return ShowableText(Session.FirstName.str());
     case 'X':
       return YesNoAnsi();
     case '[': {

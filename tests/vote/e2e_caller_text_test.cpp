@@ -81,7 +81,7 @@ TEST_P(DoorDropFileName, IsShownWithQuestionMarksAndStoredAsGiven) {
   std::vector<std::string> names = VoteUserNames();
   names[kNewbieUser] = std::string(kFirstName) + " " + kLastName;
   bbs.WriteUsers("DATA", names);
-  bbs.WriteFile("ADDEDNUV.ANS", "Added \x06" "A\r");
+  bbs.WriteFile("ADDEDNUV.ANS", "Added \x06" "A, \x0b" "W\r");
   DorinfoFields fields;
   fields.Port = "COM1";
   fields.Graphics = 0;
@@ -108,7 +108,7 @@ TEST_P(DoorDropFileName, IsShownWithQuestionMarksAndStoredAsGiven) {
 INSTANTIATE_TEST_SUITE_P(
     Door, DoorDropFileName,
     ::testing::Values(DropNameCase{"ScreenFileCodeOfANewlyQueuedUser", false,
-                                   "Added Nick? Ne?[2jw\r\n"},
+                                   "Added Nick? Ne?[2jw, Nick?\r\n"},
                       DropNameCase{"PromptCodeOfAUserQueuedBefore", true,
                                    "P12 Nick? Ne?[2jw\r\n"}));
 

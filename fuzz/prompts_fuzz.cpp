@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 #include "vote/prompts.h"
-#include "vote/run_state.h"
+#include "vote/vote_record.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ constexpr std::size_t kLimitedTextMax = 255;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  CurrentRecord = VoteRecord{};
-  CurrentRecord.YesVotes = input.ConsumeIntegral<int16_t>();
-  CurrentRecord.NoVotes = input.ConsumeIntegral<int16_t>();
-  CurrentRecord.AbstainVotes = input.ConsumeIntegral<int16_t>();
-  CurrentRecord.VoterCount = input.ConsumeIntegral<int16_t>();
-  CurrentRecord.CommentCount = input.ConsumeIntegral<int16_t>();
-  BallotCount = input.ConsumeIntegral<int16_t>();
-  CurrentRecord.NewUserName = input.ConsumeRandomLengthString(300);
+  VoteRecord record;
+  record.YesVotes = input.ConsumeIntegral<int16_t>();
+  record.NoVotes = input.ConsumeIntegral<int16_t>();
+  record.AbstainVotes = input.ConsumeIntegral<int16_t>();
+  record.VoterCount = input.ConsumeIntegral<int16_t>();
+  record.CommentCount = input.ConsumeIntegral<int16_t>();
+  const auto ballotCount = input.ConsumeIntegral<int16_t>();
+  record.NewUserName = input.ConsumeRandomLengthString(300);
   const std::string author = input.ConsumeRandomLengthString(300);
   const std::string comment = input.ConsumeRandomLengthString(100);
   const int position = input.ConsumeIntegral<int>();
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string replaced =
       ReplaceCodes(text, kCtrlKCodes, [&](std::string_view code) { return author + std::string(code); });
   if (replaced.size() > kLimitedTextMax) std::abort();
-  (void)ExpandMacros(text);
-  (void)ExpandListLine(text, position, CurrentRecord.NewUserName.str());
+  (void)ExpandMacros(text, record, ballotCount);
+  (void)ExpandListLine(text, position, record.NewUserName.str());
   (void)ExpandCommentLine(text, author, comment);
-  (void)ExpandCardLine(text);
+  (void)ExpandCardLine(text, record);
   std::string colours = text;
   PipeColours(colours);
   return 0;

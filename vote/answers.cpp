@@ -5,8 +5,8 @@
 #include "door/comm/output.h"
 #include "platform/dos_file.h"
 #include "platform/local_console.h"
-#include "vote/bbs_files.h"
 #include "vote/prompts.h"
+#include "vote/vote_run.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ bool StartsBlockOf(std::string_view line, std::string_view name) {
   return rest.substr(0, name.size()) == name;
 }
 
-void ReportMissingFile(const std::string& fileName) {
+void ReportMissingFile(const BbsSettings& bbs, const std::string& fileName) {
   SayLine("Error: Questionare file not found");
-  LocalWrite(Bbs.AnswerPath.str() + "\r\n");
+  LocalWrite(bbs.AnswerPath.str() + "\r\n");
   NewLine();
   NewLine();
   SayLine(fileName);
@@ -31,11 +31,11 @@ void ReportMissingFile(const std::string& fileName) {
 
 }  // namespace
 
-void ShowAnswers(std::string_view name) {
-  const std::string fileName = Bbs.AnswerPath.str() + std::string(kAnswerFileName);
+void ShowAnswers(const VoteRun& run, std::string_view name) {
+  const std::string fileName = run.Bbs.AnswerPath.str() + std::string(kAnswerFileName);
   TextFile file;
   if (OpenTextFile(file, fileName) != kDosOk) {
-    ReportMissingFile(fileName);
+    ReportMissingFile(run.Bbs, fileName);
     return;
   }
   std::string line;
@@ -44,7 +44,7 @@ void ShowAnswers(std::string_view name) {
     // The line that ends a block is consumed: the scan goes on after it.
     while (ReadTextLine(file, line)) {
       PipeColours(line);
-      if (line.find(kPauseByte) != std::string::npos) PressAnyKey();
+      if (line.find(kPauseByte) != std::string::npos) PressAnyKey(run);
       if (line.find(kBlockMark) != std::string::npos) break;
       SayLine(line);
     }

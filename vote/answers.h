@@ -6,5 +6,7 @@
 // The file, looked up as a DOS name.
 constexpr std::string_view kAnswerFileName = "NEWUSER.ASW";
 
-// Shows every block of NEWUSER.ASW that begins "User: " + name.
-void ShowAnswers(std::string_view name);
+struct VoteRun;
+
+// Shows every block of NEWUSER.ASW (in the run's answer directory) that begins "User: " + name.
+void ShowAnswers(const VoteRun& run, std::string_view name);

@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "door/comm/exit_path.h"
-#include "door/session/door_session.h"
 #include "platform/dos_file.h"
-#include "platform/halt.h"
 #include "util/text_helpers.h"
-#include "vote/prompts.h"
-#include "vote/run_state.h"
-
-BbsSettings Bbs;
 
 namespace {
-
-constexpr int kNotFoundLine = 1;
 
 using RecordBytes = std::vector<uint8_t>;
 
@@ -23,8 +14,9 @@ using RecordBytes = std::vector<uint8_t>;
 constexpr int32_t kUsersPerRead = 64;
 
 // Opens a BBS user file in the data directory; one that cannot be opened is fatal.
-void OpenUserFile(RecordFile& file, std::string_view name, std::size_t recordSize) {
-  std::string path = Bbs.DataPath.str() + std::string(name);
+void OpenUserFile(RecordFile& file, const BbsSettings& bbs, std::string_view name,
+                  std::size_t recordSize) {
+  std::string path = bbs.DataPath.str() + std::string(name);
   int error = OpenRecordFile(file, path, recordSize);
   if (error != kDosOk) FatalFileError(path, error);
 }
@@ -125,71 +117,77 @@ void MarkIndexDeleted(std::span<uint8_t> indexRecord) {
   PutField(indexRecord, UserIndexField::kDeleted, true);
 }
 
-void LocateCaller() {
-  {
-    RecordFile file;
-    int error = OpenRecordFile(file, kBbsConfigFileName, kBbsConfigSize);
-    if (error != kDosOk) FatalFileError(kBbsConfigFileName, error);
-    RecordBytes bytes(kBbsConfigSize);
-    ReadRecord(file, 0, bytes);
-    BbsConfig config = DecodeBbsConfig(bytes);
-    // An invalid letter is refused at start-up; no profile is taken for it here.
-    Bbs.Profile = ProfileLetterValid(Config) ? config.Profiles[Config.ProfileLetter - 'A']
-                                             : ValidationProfile{};
-    Bbs.AnswerPath = config.AnswerPath.str();
-    Bbs.DataPath = config.DataPath.str();
-  }
-
-  const std::string key = UpperText(Session.UserName.str());
-  CallerNumber = 0;
-  RecordFile users;
-  OpenUserFile(users, kUsersFileName, kBbsUserSize);
-  // CallerNumber is 16-bit: records beyond its range cannot be a caller.
-  const int32_t count = std::min<int32_t>(RecordCount(users), INT16_MAX + 1);
-  // A run of records is read at a time, so a large user base is scanned at the disk's speed.
-  int32_t match = -1;
-  RecordBytes block(kBbsUserSize * kUsersPerRead);
-  for (int32_t first = 0; first < count && match < 0; first += kUsersPerRead) {
-    const int32_t inBlock = std::min<int32_t>(kUsersPerRead, count - first);
-    ReadRecord(users, first, std::span(block).first(kBbsUserSize * inBlock));
-    for (int32_t k = 0; k < inBlock && match < 0; ++k) {
-      if (UpperText(UserRecordName(std::span(block).subspan(kBbsUserSize * k, kBbsUserSize))) ==
-          key) {
-        match = first + k;
-      }
-    }
-  }
-  if (match > 0) CallerNumber = static_cast<int16_t>(match);
-  // Record 0 is no caller: a match there counts as not found, as does no match.
-  if (CallerNumber == 0) {
-    ShowPromptLine(kNotFoundLine);
-    ReportTermination(static_cast<uint8_t>(TerminationReason::Normal));
-    Halt(0);
-  }
-  CloseRecordFile(users);
+BbsSettings ReadBbsSettings(const VoteConfig& voteConfig) {
+  RecordFile file;
+  int error = OpenRecordFile(file, kBbsConfigFileName, kBbsConfigSize);
+  if (error != kDosOk) FatalFileError(kBbsConfigFileName, error);
+  RecordBytes bytes(kBbsConfigSize);
+  ReadRecord(file, 0, bytes);
+  const BbsConfig config = DecodeBbsConfig(bytes);
+  BbsSettings bbs;
+  // An invalid letter is refused at start-up; no profile is taken for it here.
+  bbs.Profile = ProfileLetterValid(voteConfig)
+                    ? config.Profiles[voteConfig.ProfileLetter - 'A']
+                    : ValidationProfile{};
+  bbs.AnswerPath = config.AnswerPath.str();
+  bbs.DataPath = config.DataPath.str();
+  return bbs;
 }
 
-void ValidateUser(int16_t user) {
+std::optional<int16_t> FindCaller(const BbsSettings& bbs, std::string_view userName) {
+  const std::string key = UpperText(userName);
+  RecordFile users;
+  OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
+  // A caller's number is 16-bit: records beyond its range cannot be a caller.
+  const int32_t count = std::min<int32_t>(RecordCount(users), INT16_MAX + 1);
+  // A run of records is read at a time, so a large user base is scanned at the disk's speed.
+  RecordBytes block(kBbsUserSize * kUsersPerRead);
+  for (int32_t first = 0; first < count; first += kUsersPerRead) {
+    const int32_t inBlock = std::min<int32_t>(kUsersPerRead, count - first);
+    ReadRecord(users, first, std::span(block).first(kBbsUserSize * inBlock));
+    for (int32_t k = 0; k < inBlock; ++k) {
+      if (UpperText(UserRecordName(std::span(block).subspan(kBbsUserSize * k, kBbsUserSize))) !=
+          key) {
+        continue;
+      }
+      // Record 0 is no caller: the first match there counts as not found, as does no match.
+      if (first + k == 0) return std::nullopt;
+      return static_cast<int16_t>(first + k);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<LocatedCaller> LocateCaller(const VoteConfig& config, std::string_view userName) {
+  LocatedCaller located;
+  located.Bbs = ReadBbsSettings(config);
+  const std::optional<int16_t> number = FindCaller(located.Bbs, userName);
+  if (!number) return std::nullopt;
+  located.CallerNumber = *number;
+  return located;
+}
+
+void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user) {
   if (user < 1) return;
   RecordFile users;
-  OpenUserFile(users, kUsersFileName, kBbsUserSize);
+  OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
   RecordFileLock lock(users);
-  const std::string note = CutText(Config.ValidationNote.str(), kValidationNoteUsed);
+  const std::string note = CutText(config.ValidationNote.str(), kValidationNoteUsed);
   ChangeRecord(users, user, [&](std::span<uint8_t> bytes) {
-    ApplyValidation(bytes, Bbs.Profile, note);
+    ApplyValidation(bytes, bbs.Profile, note);
   });
 }
 
-void DeleteUser(int16_t user) {
+void DeleteUser(const BbsSettings& bbs, int16_t user) {
   if (user < 1) return;
   {
     RecordFile users;
-    OpenUserFile(users, kUsersFileName, kBbsUserSize);
+    OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
     RecordFileLock lock(users);
     ChangeRecord(users, user, MarkUserDeleted);
   }
   RecordFile index;
-  OpenUserFile(index, kIndexFileName, kUserIndexSize);
+  OpenUserFile(index, bbs, kIndexFileName, kUserIndexSize);
   RecordFileLock lock(index);
   const int32_t first = 2 * static_cast<int32_t>(user) - 1;
   ChangeRecord(index, first, MarkIndexDeleted);

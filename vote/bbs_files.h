@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,13 +131,12 @@ void EncodeBbsConfig(const BbsConfig& config, std::span<uint8_t> bytes);
 ValidationProfile DecodeValidationProfile(std::span<const uint8_t> bytes);
 void EncodeValidationProfile(const ValidationProfile& profile, std::span<uint8_t> bytes);
 
-// What LocateCaller takes from RENEGADE.DAT and keeps for the run.
+// What the run keeps of RENEGADE.DAT.
 struct BbsSettings {
   LimitedText<BbsConfigField::kDataPath.MaxLength()> DataPath;
   LimitedText<kAnswerPathKept> AnswerPath;
   ValidationProfile Profile;  // the one ProfileLetter chooses
 };
-extern BbsSettings Bbs;
 
 // The door refuses to start with a letter outside A to Z.
 bool ProfileLetterValid(const VoteConfig& config);
@@ -148,11 +148,24 @@ void ApplyValidation(std::span<uint8_t> user, const ValidationProfile& profile,
 void MarkUserDeleted(std::span<uint8_t> user);
 void MarkIndexDeleted(std::span<uint8_t> indexRecord);
 
-// Reads RENEGADE.DAT into Bbs and finds the caller in USERS.DAT (CallerNumber). A caller not
-// found (a match in record 0 included) sees prompt line 1 and the run ends with exit code 0.
-void LocateCaller();
-// Applies ValidationNote and Bbs.Profile to user `user` (a number below 1 changes nothing).
-void ValidateUser(int16_t user);
+// RENEGADE.DAT's paths and the profile `config` chooses (none for an invalid letter). A file
+// that cannot be opened or read is fatal.
+BbsSettings ReadBbsSettings(const VoteConfig& config);
+// The first record of USERS.DAT in bbs.DataPath whose name is `userName` in any case, or
+// nothing when there is none or that first match is record 0 (no caller). A file that cannot
+// be opened is fatal.
+std::optional<int16_t> FindCaller(const BbsSettings& bbs, std::string_view userName);
+
+struct LocatedCaller {
+  BbsSettings Bbs;
+  int16_t CallerNumber = 0;  // from 1
+};
+// ReadBbsSettings, then FindCaller; nothing when the caller is not found.
+std::optional<LocatedCaller> LocateCaller(const VoteConfig& config, std::string_view userName);
+
+// Applies config.ValidationNote and bbs.Profile to user `user` (a number below 1 changes
+// nothing).
+void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user);
 // Marks user `user` deleted in USERS.DAT and in its two USERS.IDX records 2u - 1 and 2u
 // (a number below 1 changes nothing).
-void DeleteUser(int16_t user);
+void DeleteUser(const BbsSettings& bbs, int16_t user);

@@ -5,6 +5,7 @@
 #include "platform/halt.h"
 #include "util/version.h"
 #include "vote/session_driver.h"
+#include "vote/vote_run.h"
 
 int main(int argc, char** argv) {
   // Only the first parameter means anything to the door.
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
     std::printf("tvote %.*s\n", static_cast<int>(kTvoteVersion.size()), kTvoteVersion.data());
     return 0;
   }
+  // Outside the run's body: a halt unwinds that body before the exit hook writes a held vote.
+  VoteRun run;
   return RunDoor([&] {
     InitDoor();
-    RunVoteDoor(firstParameter);
+    RunVoteDoor(run, firstParameter);
   });
 }

@@ -11,14 +11,15 @@
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
 #include "vote/vote_queue.h"
+#include "vote/vote_run.h"
 
-void QueueMaintenance() {
+void QueueMaintenance(VoteRun& run) {
   for (;;) {
     SayLine(kAnsiClear);
     // The user numbers of this listing: the entry the sysop picks is removed by its key,
     // wherever another node may have moved it meanwhile.
     std::vector<int16_t> listed;
-    for (const VoteRecord& record : ReadQueueSnapshot()) {
+    for (const VoteRecord& record : ListQueueForCaller(run)) {
       listed.push_back(record.UserNumber);
       SayLine("[" + NumberText(static_cast<int32_t>(listed.size())) + "] " +
               ShowableText(record.NewUserName.str()));
@@ -33,9 +34,9 @@ void QueueMaintenance() {
     if (k >= 1 && k <= count) {
       NewLine();
       SayText("Removeing User...");
-      RemoveQueueUser(listed[k - 1]);
+      RemoveQueueUser(run.Queue, listed[k - 1]);
       SayText("...Done");
     }
-    if (QueueRecordCount() == 0) Halt(0);
+    if (QueueRecordCount(run.Queue) == 0) Halt(0);
   }
 }

@@ -8,11 +8,7 @@
 #include "platform/dos_file.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
-#include "vote/run_state.h"
-
-PromptStrings Prompts;
-uint16_t CrCount = 0;
-uint16_t PsCount = 0;
+#include "vote/vote_run.h"
 
 namespace {
 
@@ -31,8 +27,7 @@ constexpr std::array<std::string_view, 16> kColourSequences = {
 };
 
 // The codes that show the current queue record; empty for any other code.
-std::string RecordCode(std::string_view code) {
-  const VoteRecord& record = CurrentRecord;
+std::string RecordCode(const VoteRecord& record, std::string_view code) {
   // The name is the new user's own text: its control bytes are shown, never sent.
   if (code == "NH") return ShowableText(record.NewUserName.str());
   if (code == "NY") return NumberText(record.YesVotes);
@@ -43,27 +38,31 @@ std::string RecordCode(std::string_view code) {
   return {};
 }
 
+ExpandedText ExpandPrompt(const VoteRun& run, int n) {
+  return ExpandMacros(PromptLine(run.Prompts, n), run.CurrentRecord, run.Ballot.Count);
+}
+
 }  // namespace
 
-bool LoadPromptStrings(int* openError) {
+std::optional<PromptStrings> LoadPromptStrings(int* openError) {
   TextFile file;
   const int error = OpenTextFile(file, kPromptFileName);
   if (openError != nullptr) *openError = error;
-  if (error != kDosOk) return false;
-  Prompts = PromptStrings{};
+  if (error != kDosOk) return std::nullopt;
+  PromptStrings prompts;
   std::string line;
   for (int n = 1; n <= kPromptLineCount; ++n) {
     ReadTextLine(file, line);  // at the end the line reads empty
-    Prompts.Lines[n] = line;
+    prompts.Lines[n] = line;
   }
   CloseTextFile(file);
-  return true;
+  return prompts;
 }
 
-const std::string& PromptLine(int n) {
+const std::string& PromptLine(const PromptStrings& prompts, int n) {
   static const std::string kNoLine;
   if (n < 1 || n > kPromptLineCount) return kNoLine;
-  return Prompts.Lines[n].str();
+  return prompts.Lines[n].str();
 }
 
 std::string ReplaceCodes(std::string_view text, const CodeMarks& marks,
@@ -86,16 +85,15 @@ std::string ReplaceCodes(std::string_view text, const CodeMarks& marks,
   return done;
 }
 
-std::string ExpandMacros(std::string_view text) {
-  CrCount = 0;
-  PsCount = 0;
-  std::string expanded = ReplaceCodes(text, kCtrlKCodes, [](std::string_view code) {
-    if (code == "CR") ++CrCount;
-    if (code == "PS") ++PsCount;
-    if (code == "NU") return NumberText(BallotCount);
-    return RecordCode(code);
+ExpandedText ExpandMacros(std::string_view text, const VoteRecord& record, int16_t ballotCount) {
+  ExpandedText expanded;
+  expanded.Text = ReplaceCodes(text, kCtrlKCodes, [&](std::string_view code) {
+    if (code == "CR") ++expanded.LineEnds;
+    if (code == "PS") ++expanded.Pauses;
+    if (code == "NU") return NumberText(ballotCount);
+    return RecordCode(record, code);
   });
-  PipeColours(expanded);
+  PipeColours(expanded.Text);
   return expanded;
 }
 
@@ -129,25 +127,23 @@ std::string ExpandCommentLine(std::string_view templ, std::string_view author,
   return line;
 }
 
-std::string ExpandCardLine(std::string_view line) {
-  return ReplaceCodes(line, kCtrlKCodes, RecordCode);
+std::string ExpandCardLine(std::string_view line, const VoteRecord& record) {
+  return ReplaceCodes(line, kCtrlKCodes,
+                      [&](std::string_view code) { return RecordCode(record, code); });
 }
 
 void SayLine(std::string_view text) { SendLine(kSayBack, kSayFore, kSayBlink, text); }
 
 void SayText(std::string_view text) { SendText(kSayBack, kSayFore, kSayBlink, text); }
 
-void FinishLine() {
-  // PressAnyKey expands line 2 and so overwrites the counts.
-  const uint16_t lineEnds = CrCount;
-  const uint16_t pauses = PsCount;
-  for (uint16_t i = 0; i < lineEnds; ++i) NewLine();
-  for (uint16_t i = 0; i < pauses; ++i) PressAnyKey();
+void FinishLine(const VoteRun& run, const ExpandedText& expanded) {
+  for (uint16_t i = 0; i < expanded.LineEnds; ++i) NewLine();
+  for (uint16_t i = 0; i < expanded.Pauses; ++i) PressAnyKey(run);
 }
 
-void PressAnyKey() {
-  const std::string& prompt = PromptLine(kPausePromptLine);
-  SayText(ExpandMacros(prompt));
+void PressAnyKey(const VoteRun& run) {
+  const std::string& prompt = PromptLine(run.Prompts, kPausePromptLine);
+  SayText(ExpandPrompt(run, kPausePromptLine).Text);
   GetKey();
   // The stored line's length, codes included, is what gets erased.
   for (std::size_t i = 0; i < prompt.size(); ++i) EraseBack(' ');
@@ -163,14 +159,16 @@ std::string ReadChoice() {
   return choice;
 }
 
-void ShowPromptLine(int n) {
-  SayLine(ExpandMacros(PromptLine(n)));
-  FinishLine();
+void ShowPromptLine(const VoteRun& run, int n) {
+  const ExpandedText expanded = ExpandPrompt(run, n);
+  SayLine(expanded.Text);
+  FinishLine(run, expanded);
 }
 
-void ShowPromptText(int n) {
-  SayText(ExpandMacros(PromptLine(n)));
-  FinishLine();
+void ShowPromptText(const VoteRun& run, int n) {
+  const ExpandedText expanded = ExpandPrompt(run, n);
+  SayText(expanded.Text);
+  FinishLine(run, expanded);
 }
 
-bool AskPrompt(int n) { return AskYes(ExpandMacros(PromptLine(n))); }
+bool AskPrompt(const VoteRun& run, int n) { return AskYes(ExpandPrompt(run, n).Text); }

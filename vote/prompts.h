@@ -12,11 +12,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/code_scanner.h"
 #include "util/limited_text.h"
+#include "vote/vote_record.h"
+
+struct VoteRun;
 
 // The file, looked up as a DOS name.
 constexpr std::string_view kPromptFileName = "TSTRING.TXT";
@@ -29,18 +33,12 @@ struct PromptStrings {
   std::array<LimitedText<255>, kPromptLineCount + 1> Lines{};  // 1-based; [0] unused
 };
 
-extern PromptStrings Prompts;
-
 // Reads TSTRING.TXT: exactly 21 lines (missing ones empty, longer ones cut to 255, later ones
-// ignored). False when the file cannot be opened; `openError`, when given, then says why.
-bool LoadPromptStrings(int* openError = nullptr);
+// ignored). Nothing when the file cannot be opened; `openError`, when given, then says why.
+std::optional<PromptStrings> LoadPromptStrings(int* openError = nullptr);
 
-// Line n (1 to 21) as stored.
-const std::string& PromptLine(int n);
-
-// Set by ExpandMacros: the CR and PS codes of the text last expanded.
-extern uint16_t CrCount;
-extern uint16_t PsCount;
+// Line n (1 to 21) as stored; empty for any other n.
+const std::string& PromptLine(const PromptStrings& prompts, int n);
 
 // The text for one code (the up to two characters after the mark); empty removes the code.
 using CodeReplacer = std::function<std::string(std::string_view code)>;
@@ -56,8 +54,16 @@ constexpr CodeMarks kBarCodes = MarkTable(std::string_view(&kColourMark, 1));
 std::string ReplaceCodes(std::string_view text, const CodeMarks& marks,
                          const CodeReplacer& replace);
 
-// The prompt-line codes (NH NY NN NM NA NC NU; CR and PS counted), then PipeColours.
-std::string ExpandMacros(std::string_view text);
+// An expanded prompt line and the line ends (CR) and pauses (PS) its codes ask for.
+struct ExpandedText {
+  std::string Text;
+  uint16_t LineEnds = 0;
+  uint16_t Pauses = 0;
+};
+
+// The prompt-line codes (NH NY NN NM NA NC of `record`, NU = `ballotCount`; CR and PS
+// counted), then PipeColours.
+ExpandedText ExpandMacros(std::string_view text, const VoteRecord& record, int16_t ballotCount);
 // Bar codes 1 to 15 become their ANSI colour; other numbers repeat the last valid colour.
 void PipeColours(std::string& text);
 
@@ -66,20 +72,22 @@ std::string ExpandListLine(std::string_view templ, int position, std::string_vie
 // Line 18 for one comment: CH the author, CS the comment, then PipeColours.
 std::string ExpandCommentLine(std::string_view templ, std::string_view author,
                               std::string_view comment);
-// One line of NUV3.ANS: NH NY NN NM NA NC of CurrentRecord; no colour codes.
-std::string ExpandCardLine(std::string_view line);
+// One line of NUV3.ANS: NH NY NN NM NA NC of `record`; no colour codes.
+std::string ExpandCardLine(std::string_view line, const VoteRecord& record);
 
 void SayLine(std::string_view text);  // SendLine in grey on black
 void SayText(std::string_view text);  // SendText in grey on black
-// The line ends and pauses that the last expanded text's CR and PS codes asked for.
-void FinishLine();
+
+// The run's prompt lines are expanded from its CurrentRecord and ballot count.
+// The line ends and pauses that `expanded` asked for.
+void FinishLine(const VoteRun& run, const ExpandedText& expanded);
 // Shows line 2, waits for one key, erases as many characters as line 2 stores.
-void PressAnyKey();
+void PressAnyKey(const VoteRun& run);
 bool AskYes(std::string_view expandedPrompt);  // AskYesNo in grey: true for Y
 std::string ReadChoice();                      // GetLine, no echo, as typed, at most 5
 
 // The usual ways a prompt line is shown: expanded, sent, then FinishLine.
-void ShowPromptLine(int n);  // with SayLine
-void ShowPromptText(int n);  // with SayText
+void ShowPromptLine(const VoteRun& run, int n);  // with SayLine
+void ShowPromptText(const VoteRun& run, int n);  // with SayText
 // Expanded prompt line n through AskYes.
-bool AskPrompt(int n);
+bool AskPrompt(const VoteRun& run, int n);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/dos_file.h"
-#include "vote/run_state.h"
 #include "vote/vote_queue.h"
+#include "vote/vote_run.h"
 
 std::vector<VoteRecord> ReadQueueSnapshot() {
   RecordFile file;
@@ -24,6 +24,11 @@ std::vector<VoteRecord> ReadQueueSnapshot() {
     }
   }
   CloseRecordFile(file);
-  if (!records.empty()) CurrentRecord = records.back();
+  return records;
+}
+
+std::vector<VoteRecord> ListQueueForCaller(VoteRun& run) {
+  std::vector<VoteRecord> records = ReadQueueSnapshot();
+  if (!records.empty()) run.CurrentRecord = records.back();
   return records;
 }

@@ -6,6 +6,12 @@
 
 #include "vote/vote_record.h"
 
-// Every whole record of TNUV.DAT, read under the queue lock; CurrentRecord becomes the last one
-// (unchanged for an empty queue). A file that cannot be opened is a fatal file error.
+struct VoteRun;
+
+// Every whole record of TNUV.DAT, read under the queue lock. A file that cannot be opened is a
+// fatal file error.
 std::vector<VoteRecord> ReadQueueSnapshot();
+
+// ReadQueueSnapshot for a listing the caller is shown: the prompt codes then show its last
+// entry (an empty queue leaves the run's CurrentRecord as it was).
+std::vector<VoteRecord> ListQueueForCaller(VoteRun& run);

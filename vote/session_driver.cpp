@@ -1,7 +1,9 @@
 #include "vote/session_driver.h"
 
+#include <optional>
 #include <string>
 
+#include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
 #include "door/screen/show_file.h"
@@ -15,16 +17,17 @@
 #include "vote/maintenance.h"
 #include "vote/pending_vote.h"
 #include "vote/prompts.h"
-#include "vote/run_state.h"
 #include "vote/top_menu.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
+#include "vote/vote_run.h"
 
 namespace {
 
 constexpr int kWelcomeScreenLimit = 40;
 constexpr std::string_view kMaintenanceParameter = "*";
 
+constexpr int kNotFoundLine = 1;
 constexpr int kStatisticsHeadingLine = 12;
 constexpr int kVoterGreetingLine = 13;
 constexpr int kStartUpLine = 21;
@@ -38,23 +41,27 @@ void LocalMessage(std::string_view text) {
   LocalWrite(std::string(text) + "\r\n");
 }
 
-void LoadConfiguration() {
+void LoadConfiguration(VoteRun& run) {
   int error = kDosOk;
-  if (!LoadVoteConfig(&error)) {
+  const std::optional<VoteConfig> config = LoadVoteConfig(&error);
+  if (!config) {
     LocalMessage("Error: TVOTE.DAT not found.");
     ReportSetupFileError(kConfigFileName, error);
     EndRun();
   }
+  run.Config = *config;
   // A profile letter outside A to Z would index past the BBS's profile table.
-  if (!ProfileLetterValid(Config)) {
+  if (!ProfileLetterValid(run.Config)) {
     LocalMessage("Error: TVOTE.DAT profile letter must be A to Z.");
     EndRun();
   }
-  if (!LoadPromptStrings(&error)) {
+  const std::optional<PromptStrings> prompts = LoadPromptStrings(&error);
+  if (!prompts) {
     LocalMessage("String Data file not Found");
     ReportSetupFileError(kPromptFileName, error);
     EndRun();
   }
+  run.Prompts = *prompts;
 }
 
 void OpenCallerLine() {
@@ -65,32 +72,46 @@ void OpenCallerLine() {
   }
 }
 
-void ShowVoteStatistics() {
-  ShowPromptLine(kStatisticsHeadingLine);
-  NewLine();
-  SayLine("Yes Votes to Valiadate :" + NumberText(Config.YesVotesNeeded) +
-          "       Yes Votes you Have :" + NumberText(CurrentRecord.YesVotes));
-  SayLine("No Votes to Delete     :" + NumberText(Config.NoVotesNeeded) +
-          "       No Votes You Have  :" + NumberText(CurrentRecord.NoVotes));
-  NewLine();
-  PressAnyKey();
+// Finds the caller in the user base; one who is not there sees prompt line 1 and the run ends.
+void LocateCallerOrEnd(VoteRun& run) {
+  const std::optional<LocatedCaller> caller = LocateCaller(run.Config, Session.UserName.str());
+  if (!caller) {
+    ShowPromptLine(run, kNotFoundLine);
+    ReportTermination(static_cast<uint8_t>(TerminationReason::Normal));
+    EndRun();
+  }
+  run.Bbs = caller->Bbs;
+  run.CallerNumber = caller->CallerNumber;
 }
 
-void NewUserRoad() {
-  FindOrAddQueueEntry();
-  if (NewlyQueued) {
+void ShowVoteStatistics(const VoteRun& run) {
+  ShowPromptLine(run, kStatisticsHeadingLine);
+  NewLine();
+  SayLine("Yes Votes to Valiadate :" + NumberText(run.Config.YesVotesNeeded) +
+          "       Yes Votes you Have :" + NumberText(run.CurrentRecord.YesVotes));
+  SayLine("No Votes to Delete     :" + NumberText(run.Config.NoVotesNeeded) +
+          "       No Votes You Have  :" + NumberText(run.CurrentRecord.NoVotes));
+  NewLine();
+  PressAnyKey(run);
+}
+
+void NewUserRoad(VoteRun& run) {
+  const QueueEntry queued =
+      FindOrAddQueueEntry(run.Queue, run.CallerNumber, Session.UserName.str());
+  run.CurrentRecord = queued.Entry;
+  if (queued.NewlyQueued) {
     ShowScreen("ADDEDNUV.ANS");
   } else {
-    ShowVoteStatistics();
+    ShowVoteStatistics(run);
   }
 }
 
-void MaintenanceStep() {
-  if (!OpenQueueFile()) {
+void MaintenanceStep(VoteRun& run) {
+  if (!OpenQueueFile(run.Queue)) {
     SayLine("Tavik Vote data file not found");
     Halt(0);
   }
-  if (CallerLevel >= Config.SysopLevel) QueueMaintenance();
+  if (run.CallerLevel >= run.Config.SysopLevel) QueueMaintenance(run);
 }
 
 }  // namespace
@@ -111,24 +132,24 @@ void ShowWelcome() {
   }
 }
 
-void RunVoteDoor(std::string_view firstParameter) {
-  Session.ExitHook = RecordPendingVote;
-  LoadConfiguration();
+void RunVoteDoor(VoteRun& run, std::string_view firstParameter) {
+  Session.ExitHook = [&run] { RecordPendingVote(run); };
+  LoadConfiguration(run);
   SetColour(0, 7, 0);
   OpenCallerLine();
   SetColour(0, 7, 0);
-  LocateCaller();
-  ShowPromptLine(kStartUpLine);
+  LocateCallerOrEnd(run);
+  ShowPromptLine(run, kStartUpLine);
   ShowWelcome();
-  PressAnyKey();
-  CallerLevel = Session.Security;
+  PressAnyKey(run);
+  run.CallerLevel = Session.Security;
 
-  const bool newUser = CallerLevel <= Config.NewUserLevel;
-  if (newUser) NewUserRoad();
-  if (firstParameter == kMaintenanceParameter) MaintenanceStep();
+  const bool newUser = run.CallerLevel <= run.Config.NewUserLevel;
+  if (newUser) NewUserRoad(run);
+  if (firstParameter == kMaintenanceParameter) MaintenanceStep(run);
   if (!newUser) {
-    ShowPromptText(kVoterGreetingLine);
-    TopMenu();
+    ShowPromptText(run, kVoterGreetingLine);
+    TopMenu(run);
   }
   EndRun();
 }

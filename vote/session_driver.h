@@ -3,8 +3,11 @@
 
 #include <string_view>
 
+struct VoteRun;
+
 // The whole run: start-up, greeting, the new-user or voter road, the end. Ends through Halt.
-void RunVoteDoor(std::string_view firstParameter);
+// `run` must outlive the halt: the session's exit hook still writes a held vote from it.
+void RunVoteDoor(VoteRun& run, std::string_view firstParameter);
 
 // Shows a screen file through ShowFile; a missing file is reported by ShowFile itself.
 void ShowScreen(std::string_view fileName);

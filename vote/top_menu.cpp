@@ -12,16 +12,15 @@
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/answers.h"
+#include "vote/ballot.h"
 #include "vote/maintenance.h"
 #include "vote/pending_vote.h"
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
-#include "vote/run_state.h"
 #include "vote/session_driver.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
-
-std::array<BallotEntry, kBallotSize> Ballot;
+#include "vote/vote_run.h"
 
 namespace {
 
@@ -53,11 +52,6 @@ constexpr std::string_view kCommentDropped =
 
 enum class MenuAction { Quit, Continue };
 
-// An entry the caller can still vote on: not voted yet, and room left for the vote.
-bool OpenToCaller(const VoteRecord& record) {
-  return !HasVoted(record, CallerNumber) && record.VoterCount < kMaxVoters;
-}
-
 // The dialogue's copy of the entry, found by its key wherever it now stands.
 std::optional<VoteRecord> FreshEntry(int16_t userNumber) {
   for (const VoteRecord& record : ReadQueueSnapshot()) {
@@ -78,11 +72,12 @@ std::optional<std::string_view> RefusalFor(VoteOutcome outcome) {
 }
 
 // Names and comments are other callers' text: their control bytes are shown, never sent.
-void ShowComments() {
-  for (int i = 0; i < CurrentRecord.CommentCount; ++i) {
-    SayLine(ExpandCommentLine(PromptLine(kCommentEntryLine),
-                              ShowableText(CurrentRecord.CommentAuthors[i].str()),
-                              ShowableText(CurrentRecord.Comments[i].str())));
+void ShowComments(const VoteRun& run) {
+  const VoteRecord& entry = run.CurrentRecord;
+  for (int i = 0; i < entry.CommentCount; ++i) {
+    SayLine(ExpandCommentLine(PromptLine(run.Prompts, kCommentEntryLine),
+                              ShowableText(entry.CommentAuthors[i].str()),
+                              ShowableText(entry.Comments[i].str())));
   }
 }
 
@@ -94,36 +89,36 @@ char ReadVoteKey() {
 }
 
 // Counts the vote in the dialogue's copy, so the prompt codes show it, and confirms it.
-void CountVoteInCopy(char key) {
-  int16_t& count = key == 'Y' ? CurrentRecord.YesVotes
-                   : key == 'N' ? CurrentRecord.NoVotes
-                                : CurrentRecord.AbstainVotes;
+void CountVoteInCopy(VoteRun& run, char key) {
+  VoteRecord& copy = run.CurrentRecord;
+  int16_t& count = key == 'Y' ? copy.YesVotes : key == 'N' ? copy.NoVotes : copy.AbstainVotes;
   ++count;
   NewLine();
-  ShowPromptLine(key == 'Y' ? kYesVoteLine : key == 'N' ? kNoVoteLine : kAbstainVoteLine);
-  CurrentRecord.Voters[CurrentRecord.VoterCount] = CallerNumber;
-  ++CurrentRecord.VoterCount;
+  ShowPromptLine(run, key == 'Y' ? kYesVoteLine : key == 'N' ? kNoVoteLine : kAbstainVoteLine);
+  copy.Voters[copy.VoterCount] = run.CallerNumber;
+  ++copy.VoterCount;
   NewLine();
 }
 
 // Asks for a comment when the entry has room for one; fills the cast with it.
-void AskForComment(VoteCast& cast) {
-  if (!Config.AllowComments || CurrentRecord.CommentCount >= kMaxComments) return;
-  if (!AskPrompt(kCommentQuestionLine)) return;
-  const int slot = CurrentRecord.CommentCount++;
+void AskForComment(VoteRun& run, VoteCast& cast) {
+  VoteRecord& copy = run.CurrentRecord;
+  if (!run.Config.AllowComments || copy.CommentCount >= kMaxComments) return;
+  if (!AskPrompt(run, kCommentQuestionLine)) return;
+  const int slot = copy.CommentCount++;
   NewLine();
-  ShowPromptLine(kCommentHeadingLine);
-  ShowPromptText(kCommentInputLine);
+  ShowPromptLine(run, kCommentHeadingLine);
+  ShowPromptText(run, kCommentInputLine);
   std::string comment;
   GetLine(comment, "", 0, static_cast<int>(kCommentLength));
   cast.WithComment = true;
   cast.Comment = CutText(comment, kCommentLength);
   cast.Author = ProperCase(Session.UserName);
-  CurrentRecord.Comments[slot] = cast.Comment;
-  CurrentRecord.CommentAuthors[slot] = cast.Author;
+  copy.Comments[slot] = cast.Comment;
+  copy.CommentAuthors[slot] = cast.Author;
 }
 
-void ReportVoteResult(const VoteResult& result) {
+void ReportVoteResult(const VoteRun& run, const VoteResult& result) {
   if (const auto refusal = RefusalFor(result.Outcome)) {
     SayLine(std::string(*refusal) + std::string(kNotRecorded));
     return;
@@ -131,56 +126,50 @@ void ReportVoteResult(const VoteResult& result) {
   if (result.CommentDropped) SayLine(kCommentDropped);
   // A deleted user is not validated as well, even when both thresholds were met.
   if (result.Deleted) {
-    ShowPromptLine(kDeletedLine);
+    ShowPromptLine(run, kDeletedLine);
   } else if (result.Validated) {
-    ShowPromptLine(kValidatedLine);
+    ShowPromptLine(run, kValidatedLine);
   }
 }
 
-MenuAction ActOnChoice(const std::string& choice) {
+MenuAction ActOnChoice(VoteRun& run, const std::string& choice) {
   if (choice == "Q" || choice == "q") {
-    CloseQueueFile();
+    CloseQueueFile(run.Queue);
     return MenuAction::Quit;
   }
   if (choice == "?") {
     ShowScreen("NUVMENU.ANS");
-    PressAnyKey();
+    PressAnyKey(run);
   } else if (choice == "|") {
     ShowScreen("NUVINFO.ANS");
-    PressAnyKey();
+    PressAnyKey(run);
   } else if (choice == "*") {
-    if (CallerLevel >= Config.SysopLevel) QueueMaintenance();
+    if (run.CallerLevel >= run.Config.SysopLevel) QueueMaintenance(run);
   } else {
     const int32_t n = ParseNumber(choice);
-    if (n >= 1 && n <= BallotCount) CastVote(static_cast<int>(n));
+    if (n >= 1 && n <= run.Ballot.Count) CastVote(run, static_cast<int>(n));
   }
   return MenuAction::Continue;
 }
 
-void ShowMenuPass() {
+void ShowMenuPass(const VoteRun& run) {
   ShowScreen("TOPMENU.ANS");
   NewLine();
-  for (int k = 1; k <= BallotCount; ++k) {
-    SayLine(ExpandListLine(PromptLine(kBallotEntryLine), k,
-                           ShowableText(Ballot[k - 1].Name.str())));
+  for (int k = 1; k <= run.Ballot.Count; ++k) {
+    SayLine(ExpandListLine(PromptLine(run.Prompts, kBallotEntryLine), k,
+                           ShowableText(run.Ballot.Entries[k - 1].Name.str())));
   }
   NewLine();
-  ShowPromptText(kChoiceLine);
+  ShowPromptText(run, kChoiceLine);
 }
 
 }  // namespace
 
-void BuildBallot() {
-  BallotCount = 0;
-  const std::vector<VoteRecord> queue = ReadQueueSnapshot();
-  for (std::size_t i = 0; i < queue.size() && BallotCount < kBallotSize; ++i) {
-    if (!OpenToCaller(queue[i])) continue;
-    Ballot[BallotCount] = {static_cast<int16_t>(i), queue[i].UserNumber, queue[i].NewUserName};
-    ++BallotCount;
-  }
+void RefreshBallot(VoteRun& run) {
+  run.Ballot = BuildBallot(ListQueueForCaller(run), run.CallerNumber);
 }
 
-void ShowVoteCard() {
+void ShowVoteCard(const VoteRun& run) {
   if (!FileExists(kCardFileName)) {
     SayLine("NUV3.ANS Missing, Please inform SysOp");
     return;
@@ -189,66 +178,69 @@ void ShowVoteCard() {
   const int error = OpenTextFile(card, kCardFileName, LineRule::ScreenLineEnd);
   if (error != kDosOk) FatalFileError(kCardFileName, error);
   std::string line;
-  while (ReadTextLine(card, line)) SayLine(ExpandCardLine(line));
+  while (ReadTextLine(card, line)) SayLine(ExpandCardLine(line, run.CurrentRecord));
   CloseTextFile(card);
 }
 
-void CastVote(int n) {
-  const BallotEntry& entry = Ballot[n - 1];
+void CastVote(VoteRun& run, int n) {
+  const BallotEntry& entry = run.Ballot.Entries[n - 1];
   const std::optional<VoteRecord> fresh = FreshEntry(entry.UserNumber);
   if (!fresh) {
     SayLine(kEntryClosed);
     return;
   }
-  CurrentRecord = *fresh;
-  if (HasVoted(CurrentRecord, CallerNumber)) {
+  run.CurrentRecord = *fresh;
+  if (HasVoted(*fresh, run.CallerNumber)) {
     SayLine(kAlreadyVoted);
     return;
   }
-  if (CurrentRecord.VoterCount >= kMaxVoters) {
+  if (fresh->VoterCount >= kMaxVoters) {
     SayLine(kVotersFull);
     return;
   }
 
-  ShowVoteCard();
+  ShowVoteCard(run);
   NewLine();
-  if (Config.AllowAnswers && AskPrompt(kAnswersQuestionLine)) {
-    ShowAnswers(ProperCase(CurrentRecord.NewUserName));
+  if (run.Config.AllowAnswers && AskPrompt(run, kAnswersQuestionLine)) {
+    ShowAnswers(run, ProperCase(fresh->NewUserName));
   }
-  if (Config.AllowComments && CurrentRecord.CommentCount >= 1 &&
-      AskPrompt(kCommentsQuestionLine)) {
-    ShowComments();
+  if (run.Config.AllowComments && fresh->CommentCount >= 1 &&
+      AskPrompt(run, kCommentsQuestionLine)) {
+    ShowComments(run);
   }
-  ShowPromptText(kVoteKeyLine);
+  ShowPromptText(run, kVoteKeyLine);
   VoteCast cast;
-  cast.UserNumber = CurrentRecord.UserNumber;
-  cast.Voter = CallerNumber;
+  cast.UserNumber = fresh->UserNumber;
+  cast.Voter = run.CallerNumber;
   cast.Key = ReadVoteKey();
   // From here the caller counts on the vote: a run that ends before it is written writes it.
-  HoldPendingVote(cast);
-  CountVoteInCopy(cast.Key);
-  AskForComment(cast);
+  HoldPendingVote(run, cast);
+  CountVoteInCopy(run, cast.Key);
+  AskForComment(run, cast);
 
-  DropPendingVote();
-  ReportVoteResult(RecordVote(cast));
+  DropPendingVote(run);
+  const VoteResult result = RecordVote(run.Queue, cast, run.Config, run.Bbs);
+  // The prompt codes show the counts as written.
+  if (result.Outcome == VoteOutcome::Recorded) run.CurrentRecord = result.Entry;
+  ReportVoteResult(run, result);
 }
 
-void TopMenu() {
-  if (!OpenQueueFile()) {
-    ShowPromptText(kNothingToVoteLine);
+void TopMenu(VoteRun& run) {
+  if (!OpenQueueFile(run.Queue)) {
+    ShowPromptText(run, kNothingToVoteLine);
     return;
   }
-  BuildBallot();
-  if (BallotCount == 0) {
-    ShowPromptText(kNothingToVoteLine);
-    CloseQueueFile();
+  RefreshBallot(run);
+  if (run.Ballot.Count == 0) {
+    ShowPromptText(run, kNothingToVoteLine);
+    CloseQueueFile(run.Queue);
     return;
   }
-  ShowPromptText(kMenuHeadingLine);
+  ShowPromptText(run, kMenuHeadingLine);
   for (;;) {
-    ShowMenuPass();
-    if (ActOnChoice(ReadChoice()) == MenuAction::Quit) return;
-    BuildBallot();
-    if (BallotCount == 0) return;
+    ShowMenuPass(run);
+    if (ActOnChoice(run, ReadChoice()) == MenuAction::Quit) return;
+    RefreshBallot(run);
+    if (run.Ballot.Count == 0) return;
   }
 }

@@ -4,8 +4,6 @@
 
 #include "platform/dos_file.h"
 
-VoteConfig Config;
-
 namespace {
 
 namespace F = VoteConfigField;
@@ -36,14 +34,13 @@ void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record) {
   PutField(record, F::kProfileLetter, config.ProfileLetter);
 }
 
-bool LoadVoteConfig(int* openError) {
+std::optional<VoteConfig> LoadVoteConfig(int* openError) {
   RecordFile file;
   const int error = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
   if (openError != nullptr) *openError = error;
-  if (error != kDosOk) return false;
+  if (error != kDosOk) return std::nullopt;
   std::array<uint8_t, kVoteConfigSize> record{};
   ReadRecord(file, 0, record);
-  Config = DecodeVoteConfig(record);
   CloseRecordFile(file);
-  return true;
+  return DecodeVoteConfig(record);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -48,14 +49,12 @@ struct VoteConfig {
   char ProfileLetter = 'A';  // the BBS validation profile, 'A' to 'Z'
 };
 
-extern VoteConfig Config;
-
 // `record` holds at least kVoteConfigSize bytes.
 VoteConfig DecodeVoteConfig(std::span<const uint8_t> record);
 // Writes the fields into `record`; every other byte (and what follows the note) is kept.
 void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record);
 
-// Reads record 0 of TVOTE.DAT into Config. False when the file cannot be opened for reading
-// and writing (a read-only file counts as absent; `openError`, when given, then says why); a
-// file shorter than a record is fatal.
-bool LoadVoteConfig(int* openError = nullptr);
+// Record 0 of TVOTE.DAT. Nothing when the file cannot be opened for reading and writing (a
+// read-only file counts as absent; `openError`, when given, then says why); a file shorter
+// than a record is fatal.
+std::optional<VoteConfig> LoadVoteConfig(int* openError = nullptr);

@@ -6,30 +6,26 @@
 #include <string_view>
 #include <vector>
 
-#include "door/session/door_session.h"
 #include "platform/dos_file.h"
-#include "vote/bbs_files.h"
 #include "vote/decision_writer.h"
-#include "vote/run_state.h"
-#include "vote/vote_config.h"
 
 namespace {
 
 constexpr int32_t kNotFound = -1;
 
-RecordFile queueFile;
-
 using RecordBytes = std::vector<uint8_t>;
 
-int ReopenQueue() { return OpenRecordFile(queueFile, kQueueFileName, kVoteRecordSize); }
+int ReopenQueue(RecordFile& queue) {
+  return OpenRecordFile(queue, kQueueFileName, kVoteRecordSize);
+}
 
-// The run's queue handle, opened on first use; a file that cannot be opened is fatal here.
-RecordFile& OpenedQueue() {
-  if (!IsOpen(queueFile)) {
-    int error = ReopenQueue();
+// The queue handle, opened on first use; a file that cannot be opened is fatal here.
+RecordFile& OpenedQueue(RecordFile& queue) {
+  if (!IsOpen(queue)) {
+    int error = ReopenQueue(queue);
     if (error != kDosOk) FatalFileError(kQueueFileName, error);
   }
-  return queueFile;
+  return queue;
 }
 
 RecordBytes ReadBytes(RecordFile& file, int32_t record) {
@@ -38,32 +34,37 @@ RecordBytes ReadBytes(RecordFile& file, int32_t record) {
   return bytes;
 }
 
-// The first record whose UserNumber is `userNumber`, read into CurrentRecord (and `bytes`
-// when given), or kNotFound. Runs under the caller's lock.
-int32_t FindEntry(RecordFile& file, int16_t userNumber, RecordBytes* bytes = nullptr) {
+struct FoundEntry {
+  int32_t Record = kNotFound;
+  RecordBytes Bytes;
+};
+
+// The first record whose UserNumber is `userNumber`. Runs under the caller's lock.
+FoundEntry FindEntry(RecordFile& file, int16_t userNumber) {
+  FoundEntry found;
   const int32_t count = RecordCount(file);
   for (int32_t i = 0; i < count; ++i) {
     RecordBytes read = ReadBytes(file, i);
-    CurrentRecord = DecodeVoteRecord(read);
-    if (CurrentRecord.UserNumber == userNumber) {
-      if (bytes != nullptr) *bytes = std::move(read);
-      return i;
+    if (DecodeVoteRecord(read).UserNumber == userNumber) {
+      found.Record = i;
+      found.Bytes = std::move(read);
+      return found;
     }
   }
-  return kNotFound;
+  return found;
 }
 
 // Appends a fresh entry for the caller after the last whole record (a trailing part of a
-// record is overwritten). Runs under the caller's lock.
-void AppendCallerEntry(RecordFile& file) {
-  CurrentRecord = VoteRecord{};
-  CurrentRecord.UserNumber = CallerNumber;
-  CurrentRecord.NewUserName = Session.UserName.str();
+// record is overwritten) and returns it. Runs under the caller's lock.
+VoteRecord AppendCallerEntry(RecordFile& file, int16_t callerNumber, std::string_view userName) {
+  VoteRecord entry;
+  entry.UserNumber = callerNumber;
+  entry.NewUserName = userName;
   RecordBytes bytes(kVoteRecordSize);
-  EncodeVoteRecord(CurrentRecord, bytes);
+  EncodeVoteRecord(entry, bytes);
   WriteRecord(file, RecordCount(file), bytes);
-  NewlyQueued = true;
-  AppendDecision(DecisionEvent::Queued, CurrentRecord);
+  AppendDecision(DecisionEvent::Queued, entry);
+  return entry;
 }
 
 // Moves the records after `record` down by one and cuts the last. Runs under the caller's lock.
@@ -72,7 +73,6 @@ void RemoveLocked(RecordFile& file, int32_t record) {
   if (record < 0 || record > count - 1) return;
   for (int32_t k = record; k < count - 1; ++k) {
     RecordBytes moved = ReadBytes(file, k + 1);
-    CurrentRecord = DecodeVoteRecord(moved);
     WriteRecord(file, k, moved);  // moved as read, bytes after the texts included
   }
   TruncateRecords(file, count - 1);
@@ -116,50 +116,53 @@ void CountVote(VoteRecord& entry, char key) {
 }  // namespace
 
 QueueLock::QueueLock(RecordFile& file) : lock_(file) {
-  const VoteRecord current = CurrentRecord;
   for (int32_t twin = FindTwinRecords(file); twin != kNotFound; twin = FindTwinRecords(file)) {
     RemoveLocked(file, twin + 1);
   }
-  CurrentRecord = current;
 }
 
-bool OpenQueueFile() { return ReopenQueue() == kDosOk; }
+bool OpenQueueFile(RecordFile& queue) { return ReopenQueue(queue) == kDosOk; }
 
-void CloseQueueFile() { CloseRecordFile(queueFile); }
+void CloseQueueFile(RecordFile& queue) { CloseRecordFile(queue); }
 
-bool QueueFileOpen() { return IsOpen(queueFile); }
+int32_t QueueRecordCount(RecordFile& queue) { return RecordCount(OpenedQueue(queue)); }
 
-int32_t QueueRecordCount() { return RecordCount(OpenedQueue()); }
-
-void ReadQueueRecord(int32_t record) {
-  CurrentRecord = DecodeVoteRecord(ReadBytes(OpenedQueue(), record));
+VoteRecord ReadQueueRecord(RecordFile& queue, int32_t record) {
+  return DecodeVoteRecord(ReadBytes(OpenedQueue(queue), record));
 }
 
-void FindOrAddQueueEntry() {
-  NewlyQueued = false;
-  const bool created = !OpenQueueFile();
+QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
+                               std::string_view userName) {
+  QueueEntry result;
+  const bool created = !OpenQueueFile(queue);
   if (created) {
-    int error = OpenOrCreateRecordFile(queueFile, kQueueFileName, kVoteRecordSize);
+    int error = OpenOrCreateRecordFile(queue, kQueueFileName, kVoteRecordSize);
     if (error != kDosOk) FatalFileError(kQueueFileName, error);
   }
   {
     // Search and append under one lock, so that two nodes never queue the same user twice.
-    QueueLock lock(queueFile);
-    if (FindEntry(queueFile, CallerNumber) != kNotFound) return;
-    AppendCallerEntry(queueFile);
+    QueueLock lock(queue);
+    const FoundEntry found = FindEntry(queue, callerNumber);
+    if (found.Record != kNotFound) {
+      result.Entry = DecodeVoteRecord(found.Bytes);
+      return result;
+    }
+    result.Entry = AppendCallerEntry(queue, callerNumber, userName);
+    result.NewlyQueued = true;
   }
-  if (created) CloseQueueFile();
+  if (created) CloseQueueFile(queue);
+  return result;
 }
 
-void AddQueueEntry() {
-  int error = ReopenQueue();
+VoteRecord AddQueueEntry(RecordFile& queue, int16_t callerNumber, std::string_view userName) {
+  int error = ReopenQueue(queue);
   if (error != kDosOk) FatalFileError(kQueueFileName, error);
-  QueueLock lock(queueFile);
-  AppendCallerEntry(queueFile);
+  QueueLock lock(queue);
+  return AppendCallerEntry(queue, callerNumber, userName);
 }
 
-void RemoveQueueEntry(int16_t record) {
-  RecordFile& file = OpenedQueue();
+void RemoveQueueEntry(RecordFile& queue, int16_t record) {
+  RecordFile& file = OpenedQueue(queue);
   QueueLock lock(file);
   if (record >= 0 && record < RecordCount(file)) {
     AppendDecision(DecisionEvent::Removed, DecodeVoteRecord(ReadBytes(file, record)));
@@ -167,42 +170,44 @@ void RemoveQueueEntry(int16_t record) {
   RemoveLocked(file, record);
 }
 
-bool RemoveQueueUser(int16_t userNumber) {
-  return SettleQueueUser(userNumber, [](const VoteRecord&) {
+bool RemoveQueueUser(RecordFile& queue, int16_t userNumber) {
+  return SettleQueueUser(queue, userNumber, [](const VoteRecord&) {
     return QueueSettlement{true, DecisionEvent::Removed};
   });
 }
 
-bool SettleQueueUser(int16_t userNumber,
+bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
                      const std::function<QueueSettlement(const VoteRecord&)>& settle) {
-  RecordFile& file = OpenedQueue();
+  RecordFile& file = OpenedQueue(queue);
   QueueLock lock(file);
-  int32_t record = FindEntry(file, userNumber);
-  if (record == kNotFound) return false;
-  const VoteRecord entry = CurrentRecord;
+  const FoundEntry found = FindEntry(file, userNumber);
+  if (found.Record == kNotFound) return false;
+  const VoteRecord entry = DecodeVoteRecord(found.Bytes);
   const QueueSettlement settled = settle(entry);
   if (settled.Log) AppendDecision(*settled.Log, entry);
-  if (settled.Remove) RemoveLocked(file, record);
+  if (settled.Remove) RemoveLocked(file, found.Record);
   return true;
 }
 
-VoteDecision DecideOnCounts(const VoteRecord& entry) {
-  if (entry.NoVotes == Config.NoVotesNeeded) return VoteDecision::Delete;
-  if (entry.YesVotes == Config.YesVotesNeeded) return VoteDecision::Validate;
+VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config) {
+  if (entry.NoVotes == config.NoVotesNeeded) return VoteDecision::Delete;
+  if (entry.YesVotes == config.YesVotesNeeded) return VoteDecision::Validate;
   return VoteDecision::None;
 }
 
-VoteResult RecordVote(const VoteCast& cast) {
-  RecordFile& file = OpenedQueue();
+VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig& config,
+                      const BbsSettings& bbs) {
+  RecordFile& file = OpenedQueue(queue);
   VoteResult result;
   QueueLock lock(file);
-  RecordBytes bytes;
-  const int32_t record = FindEntry(file, cast.UserNumber, &bytes);
-  if (record == kNotFound) {
+  FoundEntry found = FindEntry(file, cast.UserNumber);
+  if (found.Record == kNotFound) {
     result.Outcome = VoteOutcome::EntryGone;
     return result;
   }
-  VoteRecord entry = CurrentRecord;
+  const int32_t record = found.Record;
+  RecordBytes& bytes = found.Bytes;
+  VoteRecord entry = DecodeVoteRecord(bytes);
   result.YesVotes = entry.YesVotes;
   result.NoVotes = entry.NoVotes;
   if (HasVoted(entry, cast.Voter)) {
@@ -232,16 +237,16 @@ VoteResult RecordVote(const VoteCast& cast) {
   result.YesVotes = entry.YesVotes;
   result.NoVotes = entry.NoVotes;
 
-  const VoteDecision decision = DecideOnCounts(entry);
+  const VoteDecision decision = DecideOnCounts(entry, config);
   result.Deleted = decision == VoteDecision::Delete;
   result.Validated = decision == VoteDecision::Validate;
-  if (result.Deleted) DeleteUser(entry.UserNumber);
-  if (result.Validated) ValidateUser(entry.UserNumber);
+  if (result.Deleted) DeleteUser(bbs, entry.UserNumber);
+  if (result.Validated) ValidateUser(bbs, config, entry.UserNumber);
   if (result.Deleted || result.Validated) {
     // Logged before the removal, so that a node killed in between loses no record's content.
     AppendDecision(result.Deleted ? DecisionEvent::Deleted : DecisionEvent::Validated, entry);
     RemoveLocked(file, record);
   }
-  CurrentRecord = entry;
+  result.Entry = entry;
   return result;
 }

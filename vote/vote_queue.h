@@ -1,7 +1,7 @@
 #pragma once
 // The vote queue TNUV.DAT: one 6708-byte record per queued new user, in the order they were
-// queued. One file handle serves the whole run; every read and write goes through
-// CurrentRecord.
+// queued. The caller opens the queue handle every operation here works on; what an operation
+// reads it returns.
 //
 // Several nodes may use the file at once. Every change (add, remove, vote) re-reads what it
 // changes and writes it back under one exclusive lock on the whole file, and no lock is held
@@ -24,7 +24,9 @@
 #include <string_view>
 
 #include "platform/dos_file.h"
+#include "vote/bbs_files.h"
 #include "vote/decision_log.h"
+#include "vote/vote_config.h"
 #include "vote/vote_record.h"
 
 constexpr std::string_view kQueueFileName = "TNUV.DAT";
@@ -41,25 +43,32 @@ class QueueLock {
   RecordFileLock lock_;
 };
 
-// (Re)opens TNUV.DAT read/write; false when it cannot be opened (a read-only file included).
-bool OpenQueueFile();
-void CloseQueueFile();
-bool QueueFileOpen();
+// (Re)opens TNUV.DAT read/write as `queue`; false when it cannot be opened (a read-only file
+// included).
+bool OpenQueueFile(RecordFile& queue);
+void CloseQueueFile(RecordFile& queue);
 
-// The whole records of the open queue file (it is opened first when needed; failure is fatal).
-int32_t QueueRecordCount();
-// Reads record `record` into CurrentRecord; a missing record is a fatal file error.
-void ReadQueueRecord(int32_t record);
+// The operations below open `queue` first when it is not open; failure is fatal.
 
-// Afterwards CurrentRecord is the caller's entry (CallerNumber); NewlyQueued says whether this
-// run just added it. A missing TNUV.DAT is created.
-void FindOrAddQueueEntry();
-// Appends a fresh entry for the caller (UserName of the session) and sets NewlyQueued.
-void AddQueueEntry();
+// The whole records of the queue file.
+int32_t QueueRecordCount(RecordFile& queue);
+// Record `record`; a missing record is a fatal file error.
+VoteRecord ReadQueueRecord(RecordFile& queue, int32_t record);
+
+struct QueueEntry {
+  VoteRecord Entry;
+  bool NewlyQueued = false;  // the entry was added just now
+};
+// The entry of `callerNumber`, added (as `userName`'s) when there is none. A missing TNUV.DAT
+// is created, and then closed again.
+QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
+                               std::string_view userName);
+// Appends a fresh entry for `callerNumber` and returns it.
+VoteRecord AddQueueEntry(RecordFile& queue, int16_t callerNumber, std::string_view userName);
 // Deletes record `record`; the records after it move down. Out of range: nothing happens.
-void RemoveQueueEntry(int16_t record);
+void RemoveQueueEntry(RecordFile& queue, int16_t record);
 // Deletes the entry of `userNumber` wherever it now stands; false when there is none.
-bool RemoveQueueUser(int16_t userNumber);
+bool RemoveQueueUser(RecordFile& queue, int16_t userNumber);
 // What becomes of an entry handed to SettleQueueUser.
 struct QueueSettlement {
   bool Remove = false;
@@ -67,17 +76,17 @@ struct QueueSettlement {
 };
 // Under one queue lock: finds the entry of `userNumber`, hands its fresh copy to `settle` and
 // does what that returns. False when there is no such entry.
-bool SettleQueueUser(int16_t userNumber,
+bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
                      const std::function<QueueSettlement(const VoteRecord&)>& settle);
 
-// What the counts decide right after a vote: a count equal to its threshold in Config (one
+// What the counts decide right after a vote: a count equal to its threshold in `config` (one
 // past it does not trigger again); a user who meets both thresholds is deleted only.
 enum class VoteDecision { None, Delete, Validate };
-VoteDecision DecideOnCounts(const VoteRecord& entry);
+VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config);
 
 struct VoteCast {
   int16_t UserNumber = 0;  // the entry voted on, by its key
-  int16_t Voter = 0;       // the caller's record number (CallerNumber)
+  int16_t Voter = 0;       // the caller's record number in USERS.DAT
   char Key = 'A';          // 'Y' or 'N' (either case); any other key counts as 'A'
   bool WithComment = false;
   std::string Comment;  // cut to 60 characters
@@ -98,8 +107,10 @@ struct VoteResult {
   bool Deleted = false;         // no votes reached NoVotesNeeded: user deleted, entry removed
   bool Validated = false;       // yes votes reached YesVotesNeeded: user validated, entry removed
   bool CommentDropped = false;  // a comment was given but 20 are stored already
+  VoteRecord Entry;  // Recorded: the entry as written (also when it was then removed)
 };
 
-// Records one vote under one lock, as described above. Afterwards CurrentRecord holds the
-// entry as written (also when it was then removed), so prompt codes show the fresh counts.
-VoteResult RecordVote(const VoteCast& cast);
+// Records one vote under one lock, as described above: the thresholds are `config`'s, the
+// BBS user files those in bbs.DataPath.
+VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig& config,
+                      const BbsSettings& bbs);

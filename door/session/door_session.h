@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "util/limited_text.h"
 
-using DoorProcedure = void (*)();
+// A hook may carry what it works on: the door's exit hook holds its own run.
+using DoorProcedure = std::function<void()>;
 
 // The exit hook a session starts with: it does nothing.
 void NoExitHook();

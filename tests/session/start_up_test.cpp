@@ -85,7 +85,8 @@ TEST_F(StartUpTest, SetDoorDefaultsGivesEveryStartValue) {
   EXPECT_EQ(Session.InactiveLeft, 5);
   EXPECT_TRUE(Session.Snoop);
   EXPECT_FALSE(Session.ExtendedKey);
-  EXPECT_EQ(Session.ExitHook, NoExitHook);
+  ASSERT_NE(Session.ExitHook.target<void (*)()>(), nullptr);
+  EXPECT_EQ(*Session.ExitHook.target<void (*)()>(), NoExitHook);
   EXPECT_TRUE(Session.ShareLoaded);
   EXPECT_FALSE(Session.DebugLog);
   EXPECT_TRUE(Session.StartDate == dateBefore || Session.StartDate == DateText());

@@ -15,15 +15,17 @@ class AnswersTest : public VoteTest {
     std::vector<std::string> lines = BbsFixture::NumberedPrompts();
     lines[1] = "More";
     bbs.WritePrompts(lines);
-    ASSERT_TRUE(LoadPromptStrings());
-    Bbs.AnswerPath = "MISC\\";
+    const std::optional<PromptStrings> prompts = LoadPromptStrings();
+    ASSERT_TRUE(prompts);
+    run.Prompts = *prompts;
+    run.Bbs.AnswerPath = "MISC\\";
     StartRemoteSession(0);
   }
 
   std::string Show(std::string_view content, std::string_view name) {
     ClearOutput();
     bbs.WriteAnswers("MISC", content);
-    EXPECT_EQ(RunKit([&] { ShowAnswers(name); }), 0);
+    EXPECT_EQ(RunKit([&] { ShowAnswers(run, name); }), 0);
     return CallerBytes();
   }
 };
@@ -60,7 +62,7 @@ TEST_F(AnswersTest, PauseByteAsksForAKeyBeforeTheLine) {
 TEST_F(AnswersTest, NoBlockShowsNothing) { EXPECT_EQ(Show("User: Cy\r\nc\r\n", "Bo"), ""); }
 
 TEST_F(AnswersTest, MissingFileIsReportedAndTheVoteGoesOn) {
-  EXPECT_EQ(RunKit([] { ShowAnswers("Bo"); }), 0);
+  EXPECT_EQ(RunKit([this] { ShowAnswers(run, "Bo"); }), 0);
   EXPECT_EQ(CallerBytes(), "Error: Questionare file not found\r\n\r\n\r\nMISC\\NEWUSER.ASW\r\n");
   const std::string local = LocalBytes();
   EXPECT_NE(local.find("MISC\\\r\n"), std::string::npos);

@@ -14,17 +14,16 @@ class BbsFilesTest : public VoteTest {
  protected:
   void SetUp() override {
     VoteTest::SetUp();
-    Config.ProfileLetter = 'A';
-    std::vector<std::string> lines = BbsFixture::NumberedPrompts();
-    lines[0] = "You are not known here";
-    bbs.WritePrompts(lines);
-    ASSERT_TRUE(LoadPromptStrings());
+    run.Config.ProfileLetter = 'A';
   }
 
+  // LocateCaller inside the kit; its exit code. What it found is in `located`.
   int Locate(std::string_view userName) {
-    Session.UserName = userName;
-    return RunKit([] { LocateCaller(); });
+    located.reset();
+    return RunKit([&] { located = LocateCaller(run.Config, userName); });
   }
+
+  std::optional<LocatedCaller> located;
 
   // The bytes of `after` that differ from `before`, by offset.
   static std::vector<std::size_t> ChangedOffsets(const std::vector<uint8_t>& before,
@@ -42,12 +41,13 @@ TEST_F(BbsFilesTest, CallerIsFoundCaseBlindAndPathsAreTaken) {
   c.SecurityLevel = 77;
   bbs.WriteBbsConfig("DATA\\", "MISC\\" + std::string(40, 'x'), {{}, {}, c});
   bbs.WriteUsers("DATA", {"Template", "JOHN SMYTH", "JOHN SMITH", "john smith"});
-  Config.ProfileLetter = 'C';
+  run.Config.ProfileLetter = 'C';
   EXPECT_EQ(Locate("john smith"), 0);
-  EXPECT_EQ(CallerNumber, 2);
-  EXPECT_EQ(Bbs.DataPath, "DATA\\");
-  EXPECT_EQ(Bbs.AnswerPath, "MISC\\" + std::string(25, 'x'));
-  EXPECT_EQ(Bbs.Profile.SecurityLevel, 77);
+  ASSERT_TRUE(located);
+  EXPECT_EQ(located->CallerNumber, 2);
+  EXPECT_EQ(located->Bbs.DataPath, "DATA\\");
+  EXPECT_EQ(located->Bbs.AnswerPath, "MISC\\" + std::string(25, 'x'));
+  EXPECT_EQ(located->Bbs.Profile.SecurityLevel, 77);
 }
 
 TEST_F(BbsFilesTest, DriveLetterPathsResolveThroughTheDriveMapping) {
@@ -57,18 +57,41 @@ TEST_F(BbsFilesTest, DriveLetterPathsResolveThroughTheDriveMapping) {
   int code = Locate("Ann Lee");
   unsetenv("DOOR_DRIVE_Q");
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(CallerNumber, 1);
+  ASSERT_TRUE(located);
+  EXPECT_EQ(located->CallerNumber, 1);
 }
 
-TEST_F(BbsFilesTest, CallerNotFoundShowsLineOneAndEndsNormally) {
+TEST_F(BbsFilesTest, CallerNotFoundIsAnAnswerAndShowsNothing) {
   bbs.WriteBbsConfig("", "");
   // A match in record 0 does not count, even with the same name later on.
   bbs.WriteUsers("", {"Jane Roe", "Other One", "Jane Roe"});
   StartRemoteSession(0);
-  EXPECT_EQ(Locate("Jane Roe"), 0);
-  EXPECT_EQ(CallerNumber, 0);
-  EXPECT_EQ(CallerBytes(), "You are not known here\r\n");
-  EXPECT_NE(LocalBytes().find("Normal termination"), std::string::npos);
+  for (const std::string_view name : {"Jane Roe", "jane roe", "Nobody Known", "", "Other"}) {
+    EXPECT_EQ(Locate(name), 0) << name;
+    EXPECT_FALSE(located) << name;
+  }
+  EXPECT_EQ(Locate("other one"), 0);
+  ASSERT_TRUE(located);
+  EXPECT_EQ(located->CallerNumber, 1);
+  EXPECT_EQ(CallerBytes(), "");
+  EXPECT_EQ(LocalBytes(), "");
+}
+
+// The scan reads many users at a time: a match at either side of a read's edge, and far down.
+TEST_F(BbsFilesTest, CallerIsFoundAcrossTheReadsOfALargeUserBase) {
+  std::vector<std::string> names;
+  for (int u = 0; u < 200; ++u) names.push_back("User " + std::to_string(u));
+  bbs.WriteUsers("", names);
+  BbsSettings settings;
+  for (const int16_t user : {1, 63, 64, 65, 127, 128, 199}) {
+    std::optional<int16_t> found;
+    ASSERT_EQ(RunKit([&] { found = FindCaller(settings, "USER " + std::to_string(user)); }), 0);
+    ASSERT_TRUE(found) << user;
+    EXPECT_EQ(*found, user);
+  }
+  std::optional<int16_t> found;
+  ASSERT_EQ(RunKit([&] { found = FindCaller(settings, "User 200"); }), 0);
+  EXPECT_FALSE(found);
 }
 
 TEST_F(BbsFilesTest, MissingBbsFilesAreFatal) {
@@ -81,12 +104,12 @@ TEST_F(BbsFilesTest, MissingBbsFilesAreFatal) {
 
 TEST_F(BbsFilesTest, ProfileLetterMustBeALetterAToZ) {
   for (char letter : {'A', 'M', 'Z'}) {
-    Config.ProfileLetter = letter;
-    EXPECT_TRUE(ProfileLetterValid(Config)) << letter;
+    run.Config.ProfileLetter = letter;
+    EXPECT_TRUE(ProfileLetterValid(run.Config)) << letter;
   }
   for (char letter : {'a', '@', '[', '\0', '\xC1'}) {
-    Config.ProfileLetter = letter;
-    EXPECT_FALSE(ProfileLetterValid(Config)) << static_cast<int>(letter);
+    run.Config.ProfileLetter = letter;
+    EXPECT_FALSE(ProfileLetterValid(run.Config)) << static_cast<int>(letter);
   }
 }
 
@@ -118,20 +141,20 @@ TEST_F(BbsFilesTest, ProfileCodecUsesItsOffsets) {
 
 TEST_F(BbsFilesTest, ValidationAppliesEveryProfileFieldAndNothingElse) {
   bbs.WriteUsers("", {"Template", "A", "B", "New Guy"});
-  Bbs.DataPath = "";
-  Bbs.Profile.SecurityLevel = 50;
-  Bbs.Profile.DownloadSecurityLevel = 51;
-  Bbs.Profile.ArFlags = {0x02, 0, 0, 0x04};
-  Bbs.Profile.AcFlags = {0x01, 0x80, 0x40};
-  Bbs.Profile.FilePoints = -1;
-  Bbs.Profile.Credit = 1000;
-  Bbs.Profile.Expiration = 0xFFFE;
-  Bbs.Profile.ExpireTo = 9;
-  Bbs.Profile.StartMenu = "VAL";
-  Config.ValidationNote = std::string(40, 'v');
+  run.Bbs.DataPath = "";
+  run.Bbs.Profile.SecurityLevel = 50;
+  run.Bbs.Profile.DownloadSecurityLevel = 51;
+  run.Bbs.Profile.ArFlags = {0x02, 0, 0, 0x04};
+  run.Bbs.Profile.AcFlags = {0x01, 0x80, 0x40};
+  run.Bbs.Profile.FilePoints = -1;
+  run.Bbs.Profile.Credit = 1000;
+  run.Bbs.Profile.Expiration = 0xFFFE;
+  run.Bbs.Profile.ExpireTo = 9;
+  run.Bbs.Profile.StartMenu = "VAL";
+  run.Config.ValidationNote = std::string(40, 'v');
   const std::vector<uint8_t> before = bbs.ReadUserRecord("", 3);
 
-  ASSERT_EQ(RunKit([] { ValidateUser(3); }), 0);
+  ASSERT_EQ(RunKit([this] { ValidateUser(run.Bbs, run.Config, 3); }), 0);
   const std::vector<uint8_t> after = bbs.ReadUserRecord("", 3);
   EXPECT_EQ(after[451], 50);
   EXPECT_EQ(after[452], 51);
@@ -165,9 +188,9 @@ TEST_F(BbsFilesTest, ValidationAdditionsWrapWithinTheirWidth) {
   PutUint32(user, 1551, 0x7FFFFFFF);
   bbs.WriteFile("USERS.DAT", std::string(bbs.ReadFile("USERS.DAT").substr(0, kBbsUserSize)) +
                                  std::string(user.begin(), user.end()));
-  Bbs.Profile.FilePoints = 2;
-  Bbs.Profile.Credit = 1;
-  ASSERT_EQ(RunKit([] { ValidateUser(1); }), 0);
+  run.Bbs.Profile.FilePoints = 2;
+  run.Bbs.Profile.Credit = 1;
+  ASSERT_EQ(RunKit([this] { ValidateUser(run.Bbs, run.Config, 1); }), 0);
   user = bbs.ReadUserRecord("", 1);
   EXPECT_EQ(GetUint16(user, 421), 1);
   EXPECT_EQ(GetUint32(user, 1551), 0x80000000u);
@@ -178,10 +201,10 @@ TEST_F(BbsFilesTest, DeletionMarksTheUserAndBothIndexRecords) {
   for (int u = 0; u < 9; ++u) names.push_back("User " + std::to_string(u));
   bbs.WriteUsers("DATA", names);
   bbs.WriteUserIndex("DATA", 19);
-  Bbs.DataPath = "DATA\\";
+  run.Bbs.DataPath = "DATA\\";
   const std::vector<uint8_t> before = bbs.ReadUserRecord("DATA", 7);
 
-  ASSERT_EQ(RunKit([] { DeleteUser(7); }), 0);
+  ASSERT_EQ(RunKit([this] { DeleteUser(run.Bbs, 7); }), 0);
   const std::vector<uint8_t> after = bbs.ReadUserRecord("DATA", 7);
   EXPECT_EQ(after[373], before[373] | 0x02);
   std::vector<std::size_t> changed = ChangedOffsets(before, after);
@@ -200,9 +223,9 @@ TEST_F(BbsFilesTest, DeletionMarksTheUserAndBothIndexRecords) {
 TEST_F(BbsFilesTest, UserBeyondTheFilesIsAFatalReadError) {
   bbs.WriteUsers("", {"Template", "One"});
   bbs.WriteUserIndex("", 3);
-  EXPECT_EQ(RunKit([] { ValidateUser(5); }), 100);
-  EXPECT_EQ(RunKit([] { DeleteUser(1); }), 0);
-  EXPECT_EQ(RunKit([] { DeleteUser(2); }), 100);  // USERS.DAT has no record 2
+  EXPECT_EQ(RunKit([this] { ValidateUser(run.Bbs, run.Config, 5); }), 100);
+  EXPECT_EQ(RunKit([this] { DeleteUser(run.Bbs, 1); }), 0);
+  EXPECT_EQ(RunKit([this] { DeleteUser(run.Bbs, 2); }), 100);  // USERS.DAT has no record 2
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ TEST_F(ConfigPromptTest, LoadVoteConfigReadsRecordZero) {
   config.ProfileLetter = 'B';
   bbs.WriteVoteConfig(config);
   bbs.WriteFile("TVOTE.DAT", bbs.ReadFile("TVOTE.DAT") + std::string(kVoteConfigSize, '\0'));
-  EXPECT_TRUE(LoadVoteConfig());
-  EXPECT_EQ(Config.NewUserLevel, 20);
-  EXPECT_EQ(Config.ProfileLetter, 'B');
+  const std::optional<VoteConfig> loaded = LoadVoteConfig();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->NewUserLevel, 20);
+  EXPECT_EQ(loaded->ProfileLetter, 'B');
 }
 
 TEST_F(ConfigPromptTest, MissingOrReadOnlyConfigCountsAsAbsent) {
@@ -79,27 +80,31 @@ TEST_F(ConfigPromptTest, MissingOrReadOnlyConfigCountsAsAbsent) {
 
 TEST_F(ConfigPromptTest, ShortConfigIsAFatalReadError) {
   bbs.WriteFile("TVOTE.DAT", std::string(100, '\0'));
-  EXPECT_EQ(RunKit([] { LoadVoteConfig(); }), 100);
+  EXPECT_EQ(RunKit([] { (void)LoadVoteConfig(); }), 100);
 }
 
 TEST_F(ConfigPromptTest, PromptFileGivesExactlyTwentyOneLines) {
   EXPECT_FALSE(LoadPromptStrings());
 
   bbs.WriteFile("TSTRING.TXT", "one\r\ntwo\nthree\rfour");
-  ASSERT_TRUE(LoadPromptStrings());
-  EXPECT_EQ(PromptLine(1), "one");
-  EXPECT_EQ(PromptLine(3), "three");
-  EXPECT_EQ(PromptLine(4), "four");
-  for (int n = 5; n <= 21; ++n) EXPECT_EQ(PromptLine(n), "") << n;
+  std::optional<PromptStrings> prompts = LoadPromptStrings();
+  ASSERT_TRUE(prompts);
+  EXPECT_EQ(PromptLine(*prompts, 1), "one");
+  EXPECT_EQ(PromptLine(*prompts, 3), "three");
+  EXPECT_EQ(PromptLine(*prompts, 4), "four");
+  for (int n = 5; n <= 21; ++n) EXPECT_EQ(PromptLine(*prompts, n), "") << n;
+  EXPECT_EQ(PromptLine(*prompts, 0), "");
+  EXPECT_EQ(PromptLine(*prompts, 22), "");
 
   std::vector<std::string> lines = BbsFixture::NumberedPrompts();
   lines[6] = std::string(300, 'x');
   lines.push_back("P22");
   bbs.WritePrompts(lines);
-  ASSERT_TRUE(LoadPromptStrings());
-  EXPECT_EQ(PromptLine(7), std::string(255, 'x'));
-  EXPECT_EQ(PromptLine(8), "P8");
-  EXPECT_EQ(PromptLine(21), "P21");
+  prompts = LoadPromptStrings();
+  ASSERT_TRUE(prompts);
+  EXPECT_EQ(PromptLine(*prompts, 7), std::string(255, 'x'));
+  EXPECT_EQ(PromptLine(*prompts, 8), "P8");
+  EXPECT_EQ(PromptLine(*prompts, 21), "P21");
 }
 
 struct ExpandCase {
@@ -111,14 +116,14 @@ class ExpandMacrosTest : public ConfigPromptTest,
                          public ::testing::WithParamInterface<ExpandCase> {};
 
 TEST_P(ExpandMacrosTest, Expands) {
-  CurrentRecord.NewUserName = "Jane Doe";
-  CurrentRecord.YesVotes = 3;
-  CurrentRecord.NoVotes = 1;
-  CurrentRecord.AbstainVotes = 2;
-  CurrentRecord.VoterCount = 6;
-  CurrentRecord.CommentCount = 4;
-  BallotCount = 12;
-  EXPECT_EQ(ExpandMacros(GetParam().text), GetParam().expected);
+  VoteRecord record;
+  record.NewUserName = "Jane Doe";
+  record.YesVotes = 3;
+  record.NoVotes = 1;
+  record.AbstainVotes = 2;
+  record.VoterCount = 6;
+  record.CommentCount = 4;
+  EXPECT_EQ(ExpandMacros(GetParam().text, record, 12).Text, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,27 +145,32 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{kK + kK + "NHz", "Hz"}));
 
 TEST_F(ConfigPromptTest, ExpandCountsLineEndsAndPauses) {
-  ExpandMacros("a" + kK + "CRb" + kK + "PS" + kK + "CR");
-  EXPECT_EQ(CrCount, 2);
-  EXPECT_EQ(PsCount, 1);
-  ExpandMacros("plain");
-  EXPECT_EQ(CrCount, 0);
-  EXPECT_EQ(PsCount, 0);
+  const VoteRecord record;
+  const ExpandedText codes = ExpandMacros("a" + kK + "CRb" + kK + "PS" + kK + "CR", record, 0);
+  EXPECT_EQ(codes.Text, "ab");
+  EXPECT_EQ(codes.LineEnds, 2);
+  EXPECT_EQ(codes.Pauses, 1);
+  const ExpandedText plain = ExpandMacros("plain", record, 0);
+  EXPECT_EQ(plain.LineEnds, 0);
+  EXPECT_EQ(plain.Pauses, 0);
 }
 
 TEST_F(ConfigPromptTest, InsertionKeeps255CharactersAndDropsLaterCodes) {
-  CurrentRecord.NewUserName = std::string(250, 'n');
-  std::string expanded = ExpandMacros("ab" + kK + "NHcdefgh" + kK + "CR");
-  EXPECT_EQ(expanded, "ab" + std::string(250, 'n') + "cde");
-  EXPECT_EQ(CrCount, 0);  // it fell beyond 255 with the tail
+  VoteRecord record;
+  record.NewUserName = std::string(250, 'n');
+  const ExpandedText expanded = ExpandMacros("ab" + kK + "NHcdefgh" + kK + "CR", record, 0);
+  EXPECT_EQ(expanded.Text, "ab" + std::string(250, 'n') + "cde");
+  EXPECT_EQ(expanded.LineEnds, 0);  // it fell beyond 255 with the tail
 }
 
 TEST_F(ConfigPromptTest, ReplacementsAreNeverExpandedAgain) {
   // A name holding the very code that inserts it would loop for ever if searched again.
-  CurrentRecord.NewUserName = "Mal" + kK + "NHory" + kK + "CR";
+  VoteRecord record;
+  record.NewUserName = "Mal" + kK + "NHory" + kK + "CR";
   // The name's Ctrl-K marks are its own text, shown as any control byte is.
-  EXPECT_EQ(ExpandMacros("<" + kK + "NH>"), "<Mal?NHory?CR>");
-  EXPECT_EQ(CrCount, 0);
+  const ExpandedText expanded = ExpandMacros("<" + kK + "NH>", record, 0);
+  EXPECT_EQ(expanded.Text, "<Mal?NHory?CR>");
+  EXPECT_EQ(expanded.LineEnds, 0);
 
   // An author holding CS must not pull the comment text in twice.
   EXPECT_EQ(ExpandCommentLine(kK + "CH: " + kK + "CS", "Bob" + kK + "CS", "fine"),
@@ -170,8 +180,9 @@ TEST_F(ConfigPromptTest, ReplacementsAreNeverExpandedAgain) {
 }
 
 TEST_F(ConfigPromptTest, BarInsideAReplacementIsStillAColourCode) {
-  CurrentRecord.NewUserName = "A|14B";
-  EXPECT_EQ(ExpandMacros(kK + "NH"), "A" + kYellow + "B");
+  VoteRecord record;
+  record.NewUserName = "A|14B";
+  EXPECT_EQ(ExpandMacros(kK + "NH", record, 0).Text, "A" + kYellow + "B");
   EXPECT_EQ(ExpandListLine("|15" + kK + "NL " + kK + "NI" + kK + "XX", 2, "Joe|"),
             kWhite + "2 Joe" + kWhite);  // a trailing bar repeats the last colour
   EXPECT_EQ(ExpandCommentLine(kK + "CH said " + kK + "CS", "Ann", "|03hi"),
@@ -179,11 +190,22 @@ TEST_F(ConfigPromptTest, BarInsideAReplacementIsStillAColourCode) {
 }
 
 TEST_F(ConfigPromptTest, CardLinesKeepBarsAndDropOtherCodes) {
-  CurrentRecord.NewUserName = "Kim";
-  CurrentRecord.NoVotes = 7;
-  BallotCount = 5;
-  EXPECT_EQ(ExpandCardLine("|14" + kK + "NH " + kK + "NN " + kK + "NU" + kK + "CR"),
+  VoteRecord record;
+  record.NewUserName = "Kim";
+  record.NoVotes = 7;
+  EXPECT_EQ(ExpandCardLine("|14" + kK + "NH " + kK + "NN " + kK + "NU" + kK + "CR", record),
             "|14Kim 7 ");
+}
+
+// The shown prompt lines take their codes from the run: its current entry and its ballot.
+TEST_F(ConfigPromptTest, ShownPromptLinesExpandFromTheRun) {
+  StartRemoteSession(0);
+  run.Prompts.Lines[3] = kK + "NH has " + kK + "NY yes, " + kK + "NU open";
+  run.CurrentRecord.NewUserName = "Ann";
+  run.CurrentRecord.YesVotes = 4;
+  run.Ballot.Count = 2;
+  EXPECT_EQ(RunKit([this] { ShowPromptLine(run, 3); }), 0);
+  EXPECT_EQ(CallerBytes(), "Ann has 4 yes, 2 open\r\n");
 }
 
 TEST_F(ConfigPromptTest, FinishLineSendsLineEndsThenPauses) {
@@ -192,9 +214,9 @@ TEST_F(ConfigPromptTest, FinishLineSendsLineEndsThenPauses) {
   lines[1] = "Hit";  // the pause prompt
   lines[4] = "Go" + kK + "CR" + kK + "PS" + kK + "CR";
   bbs.WritePrompts(lines);
-  ASSERT_TRUE(LoadPromptStrings());
+  run.Prompts = LoadPromptStrings().value();
   Fossil().QueueCallerKeys("k!");  // the spare key keeps the line up
-  EXPECT_EQ(RunKit([] { ShowPromptText(5); }), 0);
+  EXPECT_EQ(RunKit([this] { ShowPromptText(run, 5); }), 0);
   EXPECT_EQ(CallerBytes(), "Go\r\n\r\nHit\b \b\b \b\b \b");
 }
 
@@ -203,9 +225,9 @@ TEST_F(ConfigPromptTest, PauseErasesTheStoredLengthOfLineTwo) {
   std::vector<std::string> lines = BbsFixture::NumberedPrompts();
   lines[1] = "|15Press a key";
   bbs.WritePrompts(lines);
-  ASSERT_TRUE(LoadPromptStrings());
+  run.Prompts = LoadPromptStrings().value();
   Fossil().QueueCallerKeys("k!");  // the spare key keeps the line up
-  EXPECT_EQ(RunKit([] { PressAnyKey(); }), 0);
+  EXPECT_EQ(RunKit([this] { PressAnyKey(run); }), 0);
   std::string erase;
   for (int i = 0; i < 14; ++i) erase += "\b \b";
   EXPECT_EQ(CallerBytes(), kWhite + "Press a key" + erase);
@@ -216,11 +238,11 @@ TEST_F(ConfigPromptTest, EmptyPausePromptOnlyWaitsForAKey) {
   std::vector<std::string> lines = BbsFixture::NumberedPrompts();
   lines[1] = "";
   bbs.WritePrompts(lines);
-  ASSERT_TRUE(LoadPromptStrings());
+  run.Prompts = LoadPromptStrings().value();
   Fossil().QueueCallerKeys("kx!");  // the spare key keeps the line up
   std::string next;
   EXPECT_EQ(RunKit([&] {
-              PressAnyKey();
+              PressAnyKey(run);
               next = std::string(1, static_cast<char>(GetKey()));
             }),
             0);

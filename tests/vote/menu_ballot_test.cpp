@@ -30,31 +30,32 @@ TEST_F(MenuTest, BallotLeavesOutEntriesVotedOnAndEntriesWithFullVoterLists) {
                    EntryWithVotes(kQueuedUser, 0, 0, 50, OtherVoters(50)),
                    EntryWithVotes(kRecentUser, 0, 0, 49, OtherVoters(49)),
                    EntryWithVotes(6, 0, 0, 0, {})});
-  ASSERT_EQ(RunKit([] { BuildBallot(); }), 0);
-  ASSERT_EQ(BallotCount, 2);
-  EXPECT_EQ(Ballot[0].Record, 2);
-  EXPECT_EQ(Ballot[0].UserNumber, kRecentUser);
-  EXPECT_EQ(Ballot[0].Name, VoteUserNames()[kRecentUser]);
-  EXPECT_EQ(Ballot[1].Record, 3);
-  EXPECT_EQ(Ballot[1].UserNumber, 6);
+  ASSERT_EQ(RunKit([this] { RefreshBallot(run); }), 0);
+  const BallotList& ballot = run.Ballot;
+  ASSERT_EQ(ballot.Count, 2);
+  EXPECT_EQ(ballot.Entries[0].Record, 2);
+  EXPECT_EQ(ballot.Entries[0].UserNumber, kRecentUser);
+  EXPECT_EQ(ballot.Entries[0].Name, VoteUserNames()[kRecentUser]);
+  EXPECT_EQ(ballot.Entries[1].Record, 3);
+  EXPECT_EQ(ballot.Entries[1].UserNumber, 6);
   // The prompt codes after the scan see the last record of the file.
-  EXPECT_EQ(CurrentRecord.UserNumber, 6);
+  EXPECT_EQ(run.CurrentRecord.UserNumber, 6);
 }
 
 TEST_F(MenuTest, BallotHoldsTheFirstTwentyOpenEntriesAndTheRestFollowAsTheyAreDecided) {
   std::vector<VoteRecord> queue = {EntryWithVotes(kNewbieUser, 1, 0, 0, {kVoterUser})};
   for (int user = 6; user < 6 + 25; ++user) queue.push_back(EntryWithVotes(user, 0, 0, 0, {}));
   bbs_.WriteQueue(queue);
-  ASSERT_EQ(RunKit([] { BuildBallot(); }), 0);
-  ASSERT_EQ(BallotCount, kBallotSize);
-  for (int k = 0; k < kBallotSize; ++k) EXPECT_EQ(Ballot[k].UserNumber, 6 + k);
+  ASSERT_EQ(RunKit([this] { RefreshBallot(run); }), 0);
+  ASSERT_EQ(run.Ballot.Count, kBallotSize);
+  for (int k = 0; k < kBallotSize; ++k) EXPECT_EQ(run.Ballot.Entries[k].UserNumber, 6 + k);
 
   queue.erase(queue.begin() + 1);
   bbs_.WriteQueue(queue);
-  ASSERT_EQ(RunKit([] { BuildBallot(); }), 0);
-  ASSERT_EQ(BallotCount, kBallotSize);
-  EXPECT_EQ(Ballot[0].UserNumber, 7);
-  EXPECT_EQ(Ballot[kBallotSize - 1].UserNumber, 6 + kBallotSize);
+  ASSERT_EQ(RunKit([this] { RefreshBallot(run); }), 0);
+  ASSERT_EQ(run.Ballot.Count, kBallotSize);
+  EXPECT_EQ(run.Ballot.Entries[0].UserNumber, 7);
+  EXPECT_EQ(run.Ballot.Entries[kBallotSize - 1].UserNumber, 6 + kBallotSize);
 }
 
 TEST_F(MenuTest, TwentyCommentsStoredMeansTheCommentQuestionIsNotAsked) {
@@ -67,10 +68,10 @@ TEST_F(MenuTest, TwentyCommentsStoredMeansTheCommentQuestionIsNotAsked) {
   bbs_.WriteQueue({entry});
   // Answers no, comments no, vote A; the last key stays unread (the line would drop after it).
   Fossil().QueueCallerKeys("nnA~");
-  EXPECT_EQ(RunKit([] {
-              OpenQueueFile();
-              BuildBallot();
-              CastVote(1);
+  EXPECT_EQ(RunKit([this] {
+              OpenQueueFile(run.Queue);
+              RefreshBallot(run);
+              CastVote(run, 1);
             }),
             0);
   EXPECT_NE(CallerBytes().find("P7"), std::string::npos) << CallerBytes();
@@ -91,10 +92,10 @@ TEST_F(MenuTest, OneVoteMeetingBothThresholdsDeletesOnlyAndRemovesTheEntryOnce) 
   bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 2, 1, 0, {100, 101, 102}),
                    EntryWithVotes(kQueuedUser, 0, 0, 0, {})});
   Fossil().QueueCallerKeys("nNn~");
-  EXPECT_EQ(RunKit([] {
-              OpenQueueFile();
-              BuildBallot();
-              CastVote(1);
+  EXPECT_EQ(RunKit([this] {
+              OpenQueueFile(run.Queue);
+              RefreshBallot(run);
+              CastVote(run, 1);
             }),
             0);
   EXPECT_NE(CallerBytes().find("P20 deleting Nick Newbie"), std::string::npos);
@@ -125,7 +126,7 @@ TEST_P(MenuChoice, ActsAndComesBack) {
   bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 0, 0, 0, {}),
                    EntryWithVotes(kQueuedUser, 0, 0, 0, {})});
   Fossil().QueueCallerKeys(c.keys);
-  EXPECT_EQ(RunKit([] { TopMenu(); }), 0);
+  EXPECT_EQ(RunKit([this] { TopMenu(run); }), 0);
   EXPECT_EQ(Occurrences(CallerBytes(), "TOPMENU"), c.passes) << CallerBytes();
   for (const std::string& text : c.shown) {
     EXPECT_NE(CallerBytes().find(text), std::string::npos) << text << "\n" << CallerBytes();
@@ -151,7 +152,7 @@ TEST_F(MenuTest, ChoiceReadUpToItsFirstNonDigitVotesOnThatEntry) {
   bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 0, 0, 0, {}),
                    EntryWithVotes(kQueuedUser, 0, 0, 0, {})});
   Fossil().QueueCallerKeys("2x\rnynQ\r");
-  EXPECT_EQ(RunKit([] { TopMenu(); }), 0);
+  EXPECT_EQ(RunKit([this] { TopMenu(run); }), 0);
   const std::vector<VoteRecord> after = bbs_.ReadQueue();
   EXPECT_EQ(after[0].VoterCount, 0);
   EXPECT_EQ(after[1].YesVotes, 1);
@@ -159,7 +160,7 @@ TEST_F(MenuTest, ChoiceReadUpToItsFirstNonDigitVotesOnThatEntry) {
 
 TEST_F(MenuTest, NothingLeftToVoteOnShowsLineThreeAndNoMenu) {
   bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 1, 0, 0, {kVoterUser})});
-  EXPECT_EQ(RunKit([] { TopMenu(); }), 0);
+  EXPECT_EQ(RunKit([this] { TopMenu(run); }), 0);
   EXPECT_EQ(CallerBytes(), "P3");
 }
 

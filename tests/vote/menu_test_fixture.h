@@ -1,6 +1,6 @@
 #pragma once
-// The top menu run in this process: the kit's scripted caller line, the door's run-wide values
-// as start-up leaves them for a voter, and a BBS tree as the current directory.
+// The top menu run in this process: the kit's scripted caller line, the door's run as start-up
+// leaves it for a voter, and a BBS tree as the current directory.
 
 #include <memory>
 
@@ -8,9 +8,9 @@
 #include "support/kit_test.h"
 #include "vote/bbs_files.h"
 #include "vote/prompts.h"
-#include "vote/run_state.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
+#include "vote/vote_run.h"
 #include "vote_bbs.h"
 
 class MenuTest : public KitTest {
@@ -22,32 +22,28 @@ class MenuTest : public KitTest {
     cwd_ = std::make_unique<ScopedCurrentDir>(bbs_.Dir());
     UseConfig(VoteBbs::Config());
     const std::vector<std::string> lines = VoteBbs::Prompts();
-    Prompts = PromptStrings{};
-    for (int n = 1; n <= kPromptLineCount; ++n) Prompts.Lines[n] = lines[n - 1];
-    Bbs = BbsSettings{};
-    Bbs.DataPath = "DATA\\";
-    Bbs.AnswerPath = "DATA\\";
-    Bbs.Profile = VoteBbs::Profiles()[2];
+    for (int n = 1; n <= kPromptLineCount; ++n) run.Prompts.Lines[n] = lines[n - 1];
+    run.Bbs.DataPath = "DATA\\";
+    run.Bbs.AnswerPath = "DATA\\";
+    run.Bbs.Profile = VoteBbs::Profiles()[2];
     Session.UserName = VoteUserNames()[kVoterUser];
-    CallerNumber = kVoterUser;
-    CallerLevel = kVoterLevel;
-    BallotCount = 0;
-    NewlyQueued = false;
-    CurrentRecord = VoteRecord{};
+    run.CallerNumber = kVoterUser;
+    run.CallerLevel = kVoterLevel;
   }
 
   void TearDown() override {
-    CloseQueueFile();
+    CloseQueueFile(run.Queue);
     cwd_.reset();
     KitTest::TearDown();
   }
 
   void UseConfig(const VoteConfig& config) {
-    Config = config;
+    run.Config = config;
     bbs_.WriteVoteConfig(config);
   }
 
   VoteBbs bbs_;
+  VoteRun run;
 
  private:
   std::unique_ptr<ScopedCurrentDir> cwd_;

@@ -13,10 +13,12 @@ namespace {
 
 class QueueTest : public VoteTest {
  protected:
-  void SetUp() override {
-    VoteTest::SetUp();
-    Session.UserName = "New Person";
-    CallerNumber = 9;
+  static constexpr int16_t kCaller = 9;
+  static constexpr std::string_view kCallerName = "New Person";
+
+  // FindOrAddQueueEntry for the caller, inside the kit; its exit code.
+  int FindOrAdd() {
+    return RunKit([this] { queued = FindOrAddQueueEntry(run.Queue, kCaller, kCallerName); });
   }
 
   // Three queued users 21, 22, 23 with distinct counts.
@@ -35,6 +37,8 @@ class QueueTest : public VoteTest {
     for (const VoteRecord& r : bbs.ReadQueue()) users.push_back(r.UserNumber);
     return users;
   }
+
+  QueueEntry queued;
 };
 
 TEST(VoteRecordCodec, FieldsSitAtTheirOffsets) {
@@ -111,20 +115,22 @@ TEST(VoteRecordCodec, HasVotedLooksOnlyAtTheUsedVoters) {
 }
 
 TEST_F(QueueTest, MissingFileIsCreatedWithTheCaller) {
-  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
-  EXPECT_TRUE(NewlyQueued);
+  ASSERT_EQ(FindOrAdd(), 0);
+  EXPECT_TRUE(queued.NewlyQueued);
   ASSERT_EQ(bbs.QueueFileSize(), kVoteRecordSize);
   VoteRecord entry = bbs.ReadQueue()[0];
   EXPECT_EQ(entry.UserNumber, 9);
   EXPECT_EQ(entry.NewUserName, "New Person");
   EXPECT_EQ(entry.VoterCount, 0);
-  EXPECT_EQ(CurrentRecord.UserNumber, 9);
+  EXPECT_EQ(queued.Entry.UserNumber, 9);
+  EXPECT_EQ(queued.Entry.NewUserName, "New Person");
+  EXPECT_FALSE(IsOpen(run.Queue));  // the file it created is closed again
 }
 
 TEST_F(QueueTest, EmptyFileGetsTheCallerAsRecordZero) {
   bbs.WriteFile("TNUV.DAT", "");
-  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
-  EXPECT_TRUE(NewlyQueued);
+  ASSERT_EQ(FindOrAdd(), 0);
+  EXPECT_TRUE(queued.NewlyQueued);
   EXPECT_EQ(QueuedUsers(), std::vector<int16_t>{9});
 }
 
@@ -134,19 +140,20 @@ TEST_F(QueueTest, QueuedCallerIsFoundAndNothingIsWritten) {
   own.NoVotes = 1;
   bbs.WriteQueue({BbsFixture::QueueEntry(4, "Other"), own, BbsFixture::QueueEntry(5, "Last")});
   const std::string before = bbs.ReadFile("TNUV.DAT");
-  NewlyQueued = true;
-  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
-  EXPECT_FALSE(NewlyQueued);
-  EXPECT_EQ(CurrentRecord.YesVotes, 2);
-  EXPECT_EQ(CurrentRecord.NoVotes, 1);
+  queued.NewlyQueued = true;
+  ASSERT_EQ(FindOrAdd(), 0);
+  EXPECT_FALSE(queued.NewlyQueued);
+  EXPECT_EQ(queued.Entry.UserNumber, 9);
+  EXPECT_EQ(queued.Entry.YesVotes, 2);
+  EXPECT_EQ(queued.Entry.NoVotes, 1);
   EXPECT_EQ(bbs.ReadFile("TNUV.DAT"), before);
-  EXPECT_TRUE(QueueFileOpen());
+  EXPECT_TRUE(IsOpen(run.Queue));
 }
 
 TEST_F(QueueTest, TrailingPartialRecordIsOverwrittenByTheNextAppend) {
   bbs.WriteQueue({BbsFixture::QueueEntry(4, "Other")});
   bbs.WriteFile("TNUV.DAT", bbs.ReadFile("TNUV.DAT") + std::string(100, 'z'));
-  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
+  ASSERT_EQ(FindOrAdd(), 0);
   EXPECT_EQ(bbs.QueueFileSize(), 2 * kVoteRecordSize);
   EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{4, 9}));
 }
@@ -154,8 +161,8 @@ TEST_F(QueueTest, TrailingPartialRecordIsOverwrittenByTheNextAppend) {
 TEST_F(QueueTest, ReadOnlyQueueCannotBeOpened) {
   bbs.WriteQueue({});
   ASSERT_EQ(chmod(bbs.Path("TNUV.DAT").c_str(), 0444), 0);
-  EXPECT_FALSE(OpenQueueFile());
-  EXPECT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 5);
+  EXPECT_FALSE(OpenQueueFile(run.Queue));
+  EXPECT_EQ(FindOrAdd(), 5);
 }
 
 struct RemoveCase {
@@ -167,8 +174,8 @@ class RemoveQueueEntryTest : public QueueTest, public ::testing::WithParamInterf
 
 TEST_P(RemoveQueueEntryTest, RemovesOneRecordAndKeepsTheOrder) {
   WriteThree();
-  ASSERT_TRUE(OpenQueueFile());
-  ASSERT_EQ(RunKit([] { RemoveQueueEntry(GetParam().record); }), 0);
+  ASSERT_TRUE(OpenQueueFile(run.Queue));
+  ASSERT_EQ(RunKit([this] { RemoveQueueEntry(run.Queue, GetParam().record); }), 0);
   EXPECT_EQ(QueuedUsers(), GetParam().left);
   EXPECT_EQ(bbs.QueueFileSize(), GetParam().left.size() * kVoteRecordSize);
 }
@@ -180,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, RemoveQueueEntryTest,
 
 TEST_F(QueueTest, RemovingTheOnlyRecordLeavesAnEmptyFile) {
   bbs.WriteQueue({BbsFixture::QueueEntry(4, "Only")});
-  ASSERT_TRUE(OpenQueueFile());
-  ASSERT_EQ(RunKit([] { RemoveQueueEntry(0); }), 0);
+  ASSERT_TRUE(OpenQueueFile(run.Queue));
+  ASSERT_EQ(RunKit([this] { RemoveQueueEntry(run.Queue, 0); }), 0);
   EXPECT_EQ(bbs.QueueFileSize(), 0u);
 }
 
@@ -195,18 +202,18 @@ TEST_F(QueueTest, MovedRecordsKeepTheirBytesExactly) {
     bytes.append(record.begin(), record.end());
   }
   bbs.WriteFile("TNUV.DAT", bytes);
-  ASSERT_TRUE(OpenQueueFile());
-  ASSERT_EQ(RunKit([] { RemoveQueueEntry(0); }), 0);
+  ASSERT_TRUE(OpenQueueFile(run.Queue));
+  ASSERT_EQ(RunKit([this] { RemoveQueueEntry(run.Queue, 0); }), 0);
   EXPECT_EQ(bbs.ReadFile("TNUV.DAT"), bytes.substr(kVoteRecordSize));
 }
 
 TEST_F(QueueTest, RemoveByUserFindsTheEntryWhereverItNowStands) {
   WriteThree();
-  ASSERT_TRUE(OpenQueueFile());
+  ASSERT_TRUE(OpenQueueFile(run.Queue));
   bool removed = false;
-  ASSERT_EQ(RunKit([&] { removed = RemoveQueueUser(23); }), 0);
+  ASSERT_EQ(RunKit([&] { removed = RemoveQueueUser(run.Queue, 23); }), 0);
   EXPECT_TRUE(removed);
-  ASSERT_EQ(RunKit([&] { removed = RemoveQueueUser(23); }), 0);
+  ASSERT_EQ(RunKit([&] { removed = RemoveQueueUser(run.Queue, 23); }), 0);
   EXPECT_FALSE(removed);
   EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{21, 22}));
 }
@@ -223,10 +230,10 @@ TEST_F(QueueTest, TheNextLockFinishesARemovalThatACrashCutShort) {
     std::vector<VoteRecord> records;
     for (int16_t user : interrupted) records.push_back(entry(user));
     bbs.WriteQueue(records);
-    ASSERT_TRUE(OpenQueueFile());
-    ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
+    ASSERT_TRUE(OpenQueueFile(run.Queue));
+    ASSERT_EQ(FindOrAdd(), 0);
     EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{22, 23, 24, 9}));
-    CloseQueueFile();
+    CloseQueueFile(run.Queue);
   }
   // A longer queue, the twins far down it.
   std::vector<int16_t> users;
@@ -235,8 +242,8 @@ TEST_F(QueueTest, TheNextLockFinishesARemovalThatACrashCutShort) {
   for (int16_t user : users) records.push_back(entry(user));
   records.insert(records.begin() + 16, entry(115));  // across two reads of the scan
   bbs.WriteQueue(records);
-  ASSERT_TRUE(OpenQueueFile());
-  ASSERT_EQ(RunKit([] { FindOrAddQueueEntry(); }), 0);
+  ASSERT_TRUE(OpenQueueFile(run.Queue));
+  ASSERT_EQ(FindOrAdd(), 0);
   users.push_back(9);
   EXPECT_EQ(QueuedUsers(), users);
 }
@@ -245,10 +252,10 @@ class RecordVoteTest : public QueueTest {
  protected:
   void SetUp() override {
     QueueTest::SetUp();
-    Config.YesVotesNeeded = 2;
-    Config.NoVotesNeeded = 2;
-    Config.ValidationNote = "Validated by vote";
-    Bbs.DataPath = "DATA\\";
+    run.Config.YesVotesNeeded = 2;
+    run.Config.NoVotesNeeded = 2;
+    run.Config.ValidationNote = "Validated by vote";
+    run.Bbs.DataPath = "DATA\\";
     std::vector<std::string> names;
     for (int u = 0; u < 30; ++u) names.push_back("Person " + std::to_string(u));
     bbs.WriteUsers("DATA", names);
@@ -259,7 +266,7 @@ class RecordVoteTest : public QueueTest {
                   bool withComment = false) {
     VoteResult result;
     VoteCast cast{user, voter, key, withComment, comment, "Voter " + std::to_string(voter)};
-    EXPECT_EQ(RunKit([&] { result = RecordVote(cast); }), 0);
+    EXPECT_EQ(RunKit([&] { result = RecordVote(run.Queue, cast, run.Config, run.Bbs); }), 0);
     return result;
   }
 
@@ -291,7 +298,9 @@ TEST_F(RecordVoteTest, VoteAndCommentAreWrittenToTheEntry) {
   EXPECT_EQ(entry.CommentCount, 1);
   EXPECT_EQ(entry.Comments[0], "Looks fine");
   EXPECT_EQ(entry.CommentAuthors[0], "Voter 5");
-  EXPECT_EQ(CurrentRecord.NoVotes, 1);
+  EXPECT_EQ(result.Entry.UserNumber, 22);  // the entry as written
+  EXPECT_EQ(result.Entry.NoVotes, 1);
+  EXPECT_EQ(result.Entry.Comments[0], "Looks fine");
   EXPECT_EQ(Vote(22, 6, 'A').Outcome, VoteOutcome::Recorded);
   EXPECT_EQ(bbs.ReadQueue()[1].AbstainVotes, 1);
 }
@@ -328,7 +337,7 @@ TEST_F(RecordVoteTest, TwentyFirstCommentIsDroppedButTheVoteCounts) {
 
 TEST_F(RecordVoteTest, VotesFromStaleCopiesBothCountTowardsTheThreshold) {
   WriteThree();  // user 22 has one yes vote
-  Config.YesVotesNeeded = 3;
+  run.Config.YesVotesNeeded = 3;
   // Both voters saw one yes vote when they chose the entry; each vote lands on the fresh copy.
   EXPECT_FALSE(Vote(22, 5, 'Y').Validated);
   VoteResult second = Vote(22, 6, 'Y');
@@ -337,7 +346,9 @@ TEST_F(RecordVoteTest, VotesFromStaleCopiesBothCountTowardsTheThreshold) {
   EXPECT_EQ(second.YesVotes, 3);
   EXPECT_TRUE(UserValidated(22));
   EXPECT_EQ(QueuedUsers(), (std::vector<int16_t>{21, 23}));
-  EXPECT_EQ(CurrentRecord.UserNumber, 22);  // the prompt codes still show the voted entry
+  // The entry as written, though it has left the queue.
+  EXPECT_EQ(second.Entry.UserNumber, 22);
+  EXPECT_EQ(second.Entry.YesVotes, 3);
 }
 
 TEST_F(RecordVoteTest, NoThresholdDeletesTheUser) {
@@ -354,8 +365,8 @@ TEST_F(RecordVoteTest, NoThresholdDeletesTheUser) {
 
 TEST_F(RecordVoteTest, BothThresholdsDeleteOnlyAndRemoveOnce) {
   WriteThree();
-  Config.YesVotesNeeded = 1;  // user 22 already has one yes vote
-  Config.NoVotesNeeded = 0;   // and no no votes: an A vote meets both
+  run.Config.YesVotesNeeded = 1;  // user 22 already has one yes vote
+  run.Config.NoVotesNeeded = 0;   // and no no votes: an A vote meets both
   VoteResult result = Vote(22, 5, 'A');
   EXPECT_TRUE(result.Deleted);
   EXPECT_FALSE(result.Validated);
@@ -366,7 +377,7 @@ TEST_F(RecordVoteTest, BothThresholdsDeleteOnlyAndRemoveOnce) {
 
 TEST_F(RecordVoteTest, CountAlreadyPastItsThresholdDoesNotTriggerAgain) {
   WriteThree();  // user 23 has two yes votes
-  Config.YesVotesNeeded = 2;
+  run.Config.YesVotesNeeded = 2;
   VoteResult result = Vote(23, 5, 'Y');
   EXPECT_FALSE(result.Validated);
   EXPECT_EQ(result.YesVotes, 3);
@@ -376,8 +387,8 @@ TEST_F(RecordVoteTest, CountAlreadyPastItsThresholdDoesNotTriggerAgain) {
 
 // Several nodes at once: the lock keeps every vote and every queued user exactly once.
 TEST_F(RecordVoteTest, ConcurrentNodesLoseNoVoteAndQueueNoOneTwice) {
-  Config.YesVotesNeeded = 100;
-  Config.NoVotesNeeded = 100;
+  run.Config.YesVotesNeeded = 100;
+  run.Config.NoVotesNeeded = 100;
   bbs.WriteQueue({BbsFixture::QueueEntry(21, "Popular")});
   constexpr int kNodes = 8;
   std::vector<pid_t> children;
@@ -385,13 +396,13 @@ TEST_F(RecordVoteTest, ConcurrentNodesLoseNoVoteAndQueueNoOneTwice) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      CloseQueueFile();
-      int code = RunDoor([node] {
+      CloseQueueFile(run.Queue);
+      int code = RunDoor([this, node] {
         for (int round = 0; round < 5; ++round) {
-          RecordVote({21, static_cast<int16_t>(node * 10 + round), 'A', false, "", ""});
-          CallerNumber = static_cast<int16_t>(300 + round);
-          Session.UserName = "Twin " + std::to_string(round);
-          FindOrAddQueueEntry();
+          RecordVote(run.Queue, {21, static_cast<int16_t>(node * 10 + round), 'A', false, "", ""},
+                     run.Config, run.Bbs);
+          FindOrAddQueueEntry(run.Queue, static_cast<int16_t>(300 + round),
+                              "Twin " + std::to_string(round));
         }
       });
       _exit(code);

@@ -1,6 +1,6 @@
 #pragma once
 // The voting door's test fixture: the kit's fixture, a fresh BBS tree as current directory and
-// the voting door's run-wide values reset.
+// a fresh run of the voting door.
 
 #include <optional>
 
@@ -10,39 +10,24 @@
 #include "support/kit_test.h"
 #include "vote/bbs_files.h"
 #include "vote/prompts.h"
-#include "vote/run_state.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
+#include "vote/vote_run.h"
 
 class VoteTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    ResetVoteState();
     cwd_.emplace(bbs.Dir());
   }
   void TearDown() override {
-    CloseQueueFile();
+    CloseQueueFile(run.Queue);
     cwd_.reset();
-    ResetVoteState();
     KitTest::TearDown();
   }
 
-  static void ResetVoteState() {
-    CloseQueueFile();
-    Config = VoteConfig{};
-    Prompts = PromptStrings{};
-    Bbs = BbsSettings{};
-    CurrentRecord = VoteRecord{};
-    CallerLevel = 0;
-    CallerNumber = 0;
-    NewlyQueued = false;
-    BallotCount = 0;
-    CrCount = 0;
-    PsCount = 0;
-  }
-
   BbsFixture bbs;
+  VoteRun run;
 
  private:
   std::optional<ScopedCurrentDir> cwd_;

@@ -84,9 +84,7 @@ PendingDecision FindPendingDecision(const VoteRecord& entry, const VoteConfig& c
   if (!ThresholdUsable(config.NoVotesNeeded) || !ThresholdUsable(config.YesVotesNeeded)) {
     return pending;
   }
-  // The door's rule reads its settings from Config.
-  Config = config;
-  pending.kind = DecideOnCounts(entry);
+  pending.kind = DecideOnCounts(entry, config);
   pending.begun = pending.kind != VoteDecision::None;
   if (!pending.begun) {
     pending.kind = entry.NoVotes > config.NoVotesNeeded    ? VoteDecision::Delete
@@ -124,7 +122,8 @@ PendingDecision FindPendingDecision(const VoteRecord& entry, const VoteConfig& c
 bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool pastToo, std::string& said) {
   bool decided = false;
   said = "the entry has left the queue meanwhile";
-  SettleQueueUser(userNumber, [&](const VoteRecord& fresh) -> QueueSettlement {
+  RecordFile queue;
+  SettleQueueUser(queue, userNumber, [&](const VoteRecord& fresh) -> QueueSettlement {
     const UserBase users = LoadUserBase();
     const PendingDecision pending = FindPendingDecision(fresh, config, users);
     if (pending.kind == VoteDecision::None || (!pending.begun && !pastToo)) {
@@ -137,14 +136,14 @@ bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool pastToo, 
       return {};
     }
     // The door's own changes, with the settings it would have used.
-    Config = config;
-    Bbs.DataPath = users.config->DataPath.str();
+    BbsSettings bbs;
+    bbs.DataPath = users.config->DataPath.str();
     if (pending.kind == VoteDecision::Delete) {
-      DeleteUser(userNumber);  // marking again changes nothing
+      DeleteUser(bbs, userNumber);  // marking again changes nothing
       said = "user deleted in USERS.DAT and USERS.IDX, and removed from the queue";
     } else {
-      Bbs.Profile = users.config->Profiles[static_cast<std::size_t>(config.ProfileLetter - 'A')];
-      if (!pending.applied) ValidateUser(userNumber);
+      bbs.Profile = users.config->Profiles[static_cast<std::size_t>(config.ProfileLetter - 'A')];
+      if (!pending.applied) ValidateUser(bbs, config, userNumber);
       said = std::string(pending.applied ? "validation was on disk already; " : "user validated, ") +
              "removed from the queue";
     }

@@ -91,16 +91,17 @@ int RemoveEntry(const std::vector<VoteRecord>& queue, int n) {
   const VoteRecord& entry = queue[static_cast<std::size_t>(n - 1)];
   const auto sameUser = std::ranges::count_if(
       queue, [&](const VoteRecord& other) { return other.UserNumber == entry.UserNumber; });
-  if (!OpenQueueFile()) return Failure("queue", "cannot open " + std::string(kQueueFileName) + " for writing");
+  RecordFile file;
+  if (!OpenQueueFile(file)) return Failure("queue", "cannot open " + std::string(kQueueFileName) + " for writing");
   // By its key, wherever the entry now stands: another node may have moved it since the
   // listing. Only a user queued twice needs the position to tell the entries apart.
   bool removed = true;
   if (sameUser == 1) {
-    removed = RemoveQueueUser(entry.UserNumber);
+    removed = RemoveQueueUser(file, entry.UserNumber);
   } else {
-    RemoveQueueEntry(static_cast<int16_t>(n - 1));
+    RemoveQueueEntry(file, static_cast<int16_t>(n - 1));
   }
-  CloseQueueFile();
+  CloseQueueFile(file);
   if (!removed) {
     return Failure("queue", "entry " + std::to_string(n) + " (" + ShowableText(entry.NewUserName.str()) +
                                 ") has left the queue meanwhile");

@@ -14,8 +14,8 @@
 #include "util/control_codes.h"
 #include "util/text_helpers.h"
 #include "vote/prompts.h"
-#include "vote/run_state.h"
 #include "vote/top_menu.h"
+#include "vote/vote_run.h"
 
 namespace {
 
@@ -72,29 +72,32 @@ void SetSampleCaller() {
   Session.StatusLine = false;
 }
 
-void SetSampleEntry() {
-  CurrentRecord = VoteRecord{};
-  CurrentRecord.UserNumber = 5;
-  CurrentRecord.NewUserName = std::string_view("Nick Newman");
-  CurrentRecord.YesVotes = 2;
-  CurrentRecord.NoVotes = 1;
-  CurrentRecord.AbstainVotes = 1;
-  CurrentRecord.VoterCount = 4;
-  CurrentRecord.CommentCount = 2;
-  BallotCount = 3;
+// The run the prompt codes are shown from: one sample entry, three on the ballot.
+void SetSampleEntry(VoteRun& run) {
+  VoteRecord& entry = run.CurrentRecord;
+  entry = VoteRecord{};
+  entry.UserNumber = 5;
+  entry.NewUserName = std::string_view("Nick Newman");
+  entry.YesVotes = 2;
+  entry.NoVotes = 1;
+  entry.AbstainVotes = 1;
+  entry.VoterCount = 4;
+  entry.CommentCount = 2;
+  run.Ballot.Count = 3;
 }
 
-void ShowPromptLines() {
-  if (!LoadPromptStrings()) {
+void ShowPromptLines(const VoteRun& run) {
+  const std::optional<PromptStrings> prompts = LoadPromptStrings();
+  if (!prompts) {
     SayLine("TSTRING.TXT cannot be opened");
     return;
   }
   for (int n = 1; n <= kPromptLineCount; ++n) {
-    const std::string& line = PromptLine(n);
+    const std::string& line = PromptLine(*prompts, n);
     const std::string shown =
         n == kListLine      ? ExpandListLine(line, 1, "Nick Newman")
         : n == kCommentLine ? ExpandCommentLine(line, "Victor Vance", "Knows his ANSI, seems friendly.")
-                            : ExpandMacros(line);
+                            : ExpandMacros(line, run.CurrentRecord, run.Ballot.Count).Text;
     SayText((n < 10 ? " " : "") + NumberText(n) + ": ");
     SayLine(shown);
   }
@@ -116,15 +119,16 @@ void ShowScreenFile(const std::string& name) {
 
 void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
   SetSampleCaller();
-  SetSampleEntry();
+  VoteRun run;
+  SetSampleEntry(run);
   DecideLocalConsole(true);
   // Stays installed: the run's clean-up drains the caller's line once more at the end.
   InstallFossilDriver(std::make_unique<CaptureFossil>(std::move(sink)));
   const std::string name = UpperText(fileName);
   if (name == "NUV3.ANS") {
-    ShowVoteCard();
+    ShowVoteCard(run);
   } else if (name == "TSTRING.TXT") {
-    ShowPromptLines();
+    ShowPromptLines(run);
   } else {
     ShowScreenFile(name);
   }

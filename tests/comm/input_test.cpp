@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/event_wait.h"
 #include "platform/local_console.h"
+#include "support/case_name.h"
 #include "support/kit_test.h"
 
 namespace {
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"aZ1{\r", "", 1, 60, "AZ1{", "AZ1{\r\n"},
         LineCase{"pw\r", "*", 0, 60, "pw", "**\r\n"},
         LineCase{"123456\r", "", 0, 5, "12345", "12345\a\r\n"},
-        LineCase{"12345\b6\r", "", 0, 5, "12346", "12345\b \b6\r\n"}));
+        LineCase{"12345\b6\r", "", 0, 5, "12346", "12345\b \b6\r\n"}),
+    [](const auto& info) { return CaseName(info.param.keys); });
 
 TEST_F(InputTest, GetLineEchoesAndRingsInTheCurrentColour) {
   StartRemoteSession(1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "tests/tvotecfg/tool_process.h"
 
 namespace {
@@ -68,7 +69,8 @@ TEST_P(CfgSetTest, ChangesExactlyTheNamedField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, CfgSetTest, ::testing::ValuesIn(kSetCases));
+INSTANTIATE_TEST_SUITE_P(Fields, CfgSetTest, ::testing::ValuesIn(kSetCases),
+                         [](const auto& info) { return CaseName(info.param.assignment); });
 
 class CfgSetRefusalTest : public ::testing::TestWithParam<std::string> {};
 
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Values, CfgSetRefusalTest,
                                            "no-votes=", "allow-answers=maybe",
                                            "validation-note=" + std::string(36, 'n'),
                                            "profile-letter=AB", "profile-letter=1",
-                                           "colour=blue", "yes-votes"));
+                                           "colour=blue", "yes-votes"),
+                         [](const auto& info) { return CaseName(info.param); });
 
 TEST(CfgSetSwitchTest, SwitchByteOtherThanOneIsKeptWhenAnotherFieldIsSet) {
   BbsFixture bbs;

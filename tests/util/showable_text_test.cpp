@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace {
 
 struct ShowCase {
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"\x1c\x1d\x1e\x1f\x7f", "?????"},
         ShowCase{" ~", " ~"},
         // CP437 letters and box drawing are text, not control.
-        ShowCase{"\x80\x82\xb3\xc4\xdb\xfe\xff", "\x80\x82\xb3\xc4\xdb\xfe\xff"}));
+        ShowCase{"\x80\x82\xb3\xc4\xdb\xfe\xff", "\x80\x82\xb3\xc4\xdb\xfe\xff"}),
+    [](const auto& info) { return CaseName(info.param.text); });
 
 TEST(ShowableText, EveryByteIsTextOrAQuestionMark) {
   for (int b = 0; b < 256; ++b) {

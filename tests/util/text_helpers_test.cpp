@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace {
 
 struct NumberCase {
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"$80000000", std::numeric_limits<int32_t>::min()},
         NumberCase{"$123456789", 0x12345678}, NumberCase{"$000000001", 1},
         NumberCase{"-$FFFFFFFF", 1}, NumberCase{"12 34", 12},
-        NumberCase{std::string("5\0", 2), 5}));
+        NumberCase{std::string("5\0", 2), 5}),
+    [](const auto& info) { return CaseName(info.param.text); });
 
 TEST(UpperTextTest, ChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(UpperText("mike o'neil"), "MIKE O'NEIL");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "door/comm/input.h"
+#include "support/case_name.h"
 #include "vote/record_bytes.h"
 #include "vote_test.h"
 
@@ -142,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"x" + kK + "QQy", "xy"},
         ExpandCase{"tail" + kK + "N", "tail"},
         ExpandCase{"tail" + kK, "tail"},
-        ExpandCase{kK + kK + "NHz", "Hz"}));
+        ExpandCase{kK + kK + "NHz", "Hz"}),
+    [](const auto& info) { return CaseName(info.param.text); });
 
 TEST_F(ConfigPromptTest, ExpandCountsLineEndsAndPauses) {
   const VoteRecord record;

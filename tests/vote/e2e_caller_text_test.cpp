@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropNameCase{"ScreenFileCodeOfANewlyQueuedUser", false,
                                    "Added Nick? Ne?[2jw, Nick?\r\n"},
                       DropNameCase{"PromptCodeOfAUserQueuedBefore", true,
-                                   "P12 Nick? Ne?[2jw\r\n"}));
+                                   "P12 Nick? Ne?[2jw\r\n"}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"TimeLimitWhileTypingTheCommentStillDeletes", 'N', 0, 1, "yhalf a comm",
                  "P11half a comm", RunEnd::TimeLimit, 2, KeptCase::Deleted},
         KeptCase{"InactivityAtTheCommentQuestionStillValidates", 'Y', 2, 0, "", "P9",
-                 RunEnd::Inactivity, 3, KeptCase::Validated}));
+                 RunEnd::Inactivity, 3, KeptCase::Validated}),
+    ::testing::PrintToStringParamName());
 
 // Another node holds the queue while the caller hangs up: the vote is written once it is free.
 TEST(DoorVoteKeptAfterHangUp, WaitsForTheQueueLockThatAnotherNodeHolds) {

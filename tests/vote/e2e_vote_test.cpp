@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "vote_bbs.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST_P(DoorVoteKey, CountsTheVoteAndIgnoresOtherKeys) {
 INSTANTIATE_TEST_SUITE_P(Door, DoorVoteKey,
                          ::testing::Values(VoteKeyCase{'Y', "P15 yes 1", 1, 0, 0},
                                            VoteKeyCase{'n', "P16 no 1", 0, 1, 0},
-                                           VoteKeyCase{'a', "P17 abstain 1", 0, 0, 1}));
+                                           VoteKeyCase{'a', "P17 abstain 1", 0, 0, 1}),
+                         [](const auto& info) { return CaseName(std::string(1, info.param.key)); });
 
 TEST(DoorVote, ReachingTheYesVotesValidatesWithTheProfileAndRemovesTheEntry) {
   VoteBbs bbs;

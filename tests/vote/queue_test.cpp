@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "vote/record_bytes.h"
 #include "vote_test.h"
 
@@ -183,7 +184,10 @@ TEST_P(RemoveQueueEntryTest, RemovesOneRecordAndKeepsTheOrder) {
 INSTANTIATE_TEST_SUITE_P(Positions, RemoveQueueEntryTest,
                          ::testing::Values(RemoveCase{0, {22, 23}}, RemoveCase{1, {21, 23}},
                                            RemoveCase{2, {21, 22}}, RemoveCase{-1, {21, 22, 23}},
-                                           RemoveCase{3, {21, 22, 23}}));
+                                           RemoveCase{3, {21, 22, 23}}),
+                         [](const auto& info) {
+                           return "Record_" + CaseName(std::to_string(info.param.record));
+                         });
 
 TEST_F(QueueTest, RemovingTheOnlyRecordLeavesAnEmptyFile) {
   bbs.WriteQueue({BbsFixture::QueueEntry(4, "Only")});

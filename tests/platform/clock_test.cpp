@@ -3,36 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 
 #include "platform/fossil_driver.h"
 #include "platform/local_console.h"
+#include "support/door_process.h"
 
 namespace {
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-constexpr const char* kChildSwitch = "TVOTE_CLOCK_CHILD";
-
-std::string ClockText(const DosClock& c) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%02d", c.year, c.month, c.day,
-                c.hour, c.minute, c.second, c.hundredths);
-  return text;
-}
-
-// Runs only inside the child under a frozen libfaketime clock started by the test below.
-TEST(ClockChild, DISABLED_PrintsTheClockInTwoZones) {
-  if (std::getenv(kChildSwitch) == nullptr) return;
-  std::printf("CLOCK %s %d\n", ClockText(ReadDosClock()).c_str(), MsToNextSlot());
-  setenv("TZ", "IST-5:30", 1);
-  std::printf("ZONED %s\n", ClockText(ReadDosClock()).c_str());
-}
+const std::string kClockProbe = TEST_PROGRAM_DIR "/clock_probe";
 
 std::string OutputLine(const std::string& output, const std::string& tag) {
   std::size_t at = output.find(tag + " ");
@@ -42,19 +24,14 @@ std::string OutputLine(const std::string& output, const std::string& tag) {
 }
 
 TEST(ClockTest, ReadsTheLocalTimeOfTheSystemClock) {
-  if (access(kFakeTimeLibrary, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(length, 0);
-  self[length] = '\0';
-  std::string command = std::string("TZ=UTC0 FAKETIME='2026-03-04 05:06:07' LD_PRELOAD=") +
-                        kFakeTimeLibrary + " " + kChildSwitch + "=1 '" + self +
-                        "' --gtest_filter=ClockChild.* --gtest_also_run_disabled_tests 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(child);
-  std::string output;
-  char chunk[512];
-  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, child.get())) output.append(chunk, got);
+  DoorProcessOptions options;
+  options.program = kClockProbe;
+  options.line = CallerLine::None;
+  options.faketime = "2026-03-04 05:06:07";  // stopped
+  options.env = {{"TZ", "UTC0"}};
+  DoorProcess probe(options);
+  ASSERT_EQ(probe.Wait(20000), 0) << probe.StderrText();
+  const std::string output = probe.StdoutText();
   EXPECT_EQ(OutputLine(output, "CLOCK"), "2026-03-04 05:06:07.00 3000") << output;
   EXPECT_EQ(OutputLine(output, "ZONED"), "2026-03-04 10:36:07.00") << output;
 }

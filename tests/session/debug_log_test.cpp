@@ -14,23 +14,7 @@
 
 namespace {
 
-constexpr const char* kChildDirVariable = "TVOTE_DEBUG_LOG_CHILD_DIR";
-constexpr const char* kChildMessageVariable = "TVOTE_DEBUG_LOG_CHILD_MESSAGE";
-
-std::string SelfPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-// Runs as a child of ClockStampsTheLine only, with the clock stopped by libfaketime.
-TEST(DebugLogChild, WritesOneLine) {
-  const char* dir = std::getenv(kChildDirVariable);
-  if (dir == nullptr) GTEST_SKIP() << "runs only as the child of DebugLogTest.ClockStampsTheLine";
-  ASSERT_EQ(chdir(dir), 0);
-  Session.DebugLog = true;
-  WriteDebug(std::getenv(kChildMessageVariable));
-}
+const std::string kDebugLine = TEST_PROGRAM_DIR "/debug_line";
 
 using DebugLogTest = SessionTest;
 
@@ -48,14 +32,14 @@ TEST_F(DebugLogTest, ClockStampsTheLine) {
   for (const Case& c : cases) {
     std::string dir = MakeTempDir("tvote-debuglog");
     DoorProcessOptions options;
-    options.program = SelfPath();
-    options.args = {"--gtest_filter=DebugLogChild.WritesOneLine"};
+    options.program = kDebugLine;
+    options.args = {c.message};
     options.directory = dir;
     options.line = CallerLine::None;
     options.faketime = c.clock;
-    options.env = {{kChildDirVariable, dir}, {kChildMessageVariable, c.message}, {"TZ", "UTC"}};
+    options.env = {{"TZ", "UTC"}};
     DoorProcess child(options);
-    EXPECT_EQ(child.Wait(20000), 0) << child.StdoutText();
+    EXPECT_EQ(child.Wait(20000), 0) << child.StderrText();
     EXPECT_EQ(ReadFileBytes(dir + "/KS_DEBUG.LOG"), c.line) << c.clock;
     RemoveTree(dir);
   }

@@ -3,7 +3,6 @@
 
 #include "door/comm/input.h"
 #include "door/session/door_session.h"
-#include "platform/clock.h"
 #include "platform/event_wait.h"
 #include "platform/local_console.h"
 #include "support/case_name.h"
@@ -185,20 +184,6 @@ TEST_F(InputTest, MinuteTickEndsTheRunWhenTimeRunsOut) {
   Session.Waiting = true;
   EXPECT_EQ(RunKit([] { MinuteTick(); }), 2);
   EXPECT_EQ(Session.TimeLeft, 0);
-}
-
-TEST_F(InputTest, FirstPollCountsAMinute) {
-  if (DosClock now = ReadDosClock(); now.hour == 0 && now.minute == 0) {
-    GTEST_SKIP() << "at 00:00 the first poll sees no new minute";
-  }
-  Session.TimeLeft = 5;
-  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
-  EXPECT_EQ(Session.TimeLeft, 4);
-  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
-  EXPECT_GE(Session.TimeLeft, 3);  // a second poll counts again only at a minute change
-  Session.LastMinute = 0;
-  Session.TimeLeft = 1;
-  EXPECT_EQ(RunKit([] { PollSession(); }), 2);
 }
 
 TEST_F(InputTest, PollSessionRedrawsTheStatusLineAtANewSlot) {

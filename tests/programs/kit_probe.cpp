@@ -1,12 +1,14 @@
 // A small door on the kit alone, for tests that drive the caller's line and the clock:
 // it echoes each line the caller types. Commands: "quit" ends with 0, "key" reads one key and
 // names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no,
-// "flood" sends 200 numbered lines (more than the transmit buffer holds).
+// "flood" sends 200 numbered lines (more than the transmit buffer holds), "time" names the
+// minutes left.
 #include <string>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
+#include "door/session/door_session.h"
 #include "door/session/start_up.h"
 #include "platform/halt.h"
 #include "platform/local_console.h"
@@ -31,6 +33,8 @@ void Converse() {
       for (int i = 1; i <= 200; ++i) {
         SendLine(0, 7, 0, "Line " + NumberText(i) + " " + std::string(60, '.'));
       }
+    } else if (line == "time") {
+      SendLine(0, 7, 0, "Time left " + NumberText(Session.TimeLeft));
     } else if (line == "yn") {
       SendLine(0, 7, 0, "Answer " + AskYesNo("Sure? ", 11));
     } else {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,6 +44,10 @@ std::vector<std::string> ChildEnvironment(const DoorProcessOptions& options,
   if (!options.faketime.empty()) {
     added.emplace_back("LD_PRELOAD", kFaketimeLibrary);
     added.emplace_back("FAKETIME", options.faketime);
+    added.emplace_back("FAKETIME_NO_CACHE", "1");
+  } else if (!options.faketimeFile.empty()) {
+    added.emplace_back("LD_PRELOAD", kFaketimeLibrary);
+    added.emplace_back("FAKETIME_TIMESTAMP_FILE", options.faketimeFile);
     added.emplace_back("FAKETIME_NO_CACHE", "1");
   }
   added.insert(added.end(), options.env.begin(), options.env.end());
@@ -339,4 +344,10 @@ void RemoveTree(const std::string& path) {
     closedir(dir);
   }
   rmdir(path.c_str());
+}
+
+void SetFaketimeFile(const std::string& path, std::string_view time) {
+  const std::string next = path + ".next";
+  WriteFileBytes(next, std::string(time) + "\n");
+  if (std::rename(next.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot set " + path);
 }

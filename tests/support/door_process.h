@@ -40,6 +40,9 @@ struct DoorProcessOptions {
   CallerLine line = CallerLine::Socket;
   // Non-empty: run under libfaketime with this FAKETIME value, e.g. "@2026-01-01 10:00:00 x60".
   std::string faketime;
+  // Non-empty: run under libfaketime with the time read from this file at every clock read
+  // ("2026-01-01 10:00:00", a stopped clock); the test moves the clock with SetFaketimeFile.
+  std::string faketimeFile;
   // Non-zero: the child's file-size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f` sets it.
   unsigned long fileSizeLimit = 0;
   // A pty line starts with these settings (a cooked terminal, say); unset: raw, as a BBS hands
@@ -107,3 +110,6 @@ std::string MakeTempDir(std::string_view prefix = "tvote");
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
 void RemoveTree(const std::string& path);
+// Sets the clock of a child run with `faketimeFile`: the file is replaced whole, so the child
+// never reads half a time.
+void SetFaketimeFile(const std::string& path, std::string_view time);

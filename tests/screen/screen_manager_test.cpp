@@ -27,18 +27,32 @@ class ScreenManagerTest : public ::testing::Test {
   }
 };
 
-TEST_F(ScreenManagerTest, FillRectStatusRows) {
-  FillRows();
-  FillRect(1, 24, 80, 25, 0x70);
-  int filled = 0;
-  for (int row = 24; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      EXPECT_EQ(CellAt(TheLocalScreen(), col, row), (ScreenCell{0x20, 0x70}));
-      ++filled;
+TEST_F(ScreenManagerTest, FillRectBlanksItsCellsAndNothingElse) {
+  struct Rect {
+    int x1, y1, x2, y2;
+  };
+  const Rect rects[] = {
+      {1, 24, 80, 25},  // the status rows
+      {1, 1, 80, 25},   // the whole screen
+      {5, 3, 9, 7},     // inside, away from every edge
+      {80, 25, 80, 25}, // the last cell alone
+      {1, 10, 80, 10},  // one whole row
+  };
+  for (const Rect& r : rects) {
+    FillRows();
+    FillRect(r.x1, r.y1, r.x2, r.y2, 0x70);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const bool inside = col >= r.x1 && col <= r.x2 && row >= r.y1 && row <= r.y2;
+        const ScreenCell expected =
+            inside ? ScreenCell{0x20, 0x70}
+                   : ScreenCell{static_cast<uint8_t>('A' + row - 1), static_cast<uint8_t>(row)};
+        ASSERT_EQ(CellAt(TheLocalScreen(), col, row), expected)
+            << "cell " << col << "," << row << " after filling " << r.x1 << "," << r.y1 << "-"
+            << r.x2 << "," << r.y2;
+      }
     }
   }
-  EXPECT_EQ(filled, 160);
-  EXPECT_EQ(Row(23), std::string(80, 'W'));
 }
 
 TEST_F(ScreenManagerTest, WriteAttrTextRunsIntoNextRowAndStopsAtScreenEnd) {

@@ -104,21 +104,21 @@ TEST_F(EnvironmentTest, RasemLooksAtItsFirst45Characters) {
   EXPECT_EQ(RunKit(ReadEnvOptions), 0);
 }
 
-TEST(MachineChecks, TheInMemoryScreenWithoutMultitaskerOrSnow) {
-  Session = DoorSession{};
-  Session.VideoBase = Session.VideoSeg = 0xB000;
-  Session.VideoOfs = 12;
-  Session.SnowCheck = true;
-  Session.DesqView = true;
-  DetectVideo();
-  DetectDesqView();
-  EXPECT_EQ(Session.VideoBase, 0xB800);
-  EXPECT_EQ(Session.VideoSeg, 0xB800);
-  EXPECT_EQ(Session.VideoOfs, 0);
-  EXPECT_FALSE(Session.SnowCheck);
-  EXPECT_FALSE(Session.DesqView);
-  EXPECT_TRUE(ShareInstalled());
-  Session = DoorSession{};
+TEST_F(EnvironmentTest, ValuesAreHandedOverAsGivenUpTo255Characters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" on ", " on "},  // neither trimmed nor upper-cased here
+      {"C:\\DOOR;D:\\", "C:\\DOOR;D:\\"},
+      {std::string(255, 'v'), std::string(255, 'v')},
+      {std::string(254, 'v') + "xyz", std::string(254, 'v') + "x"},
+  };
+  for (const auto& [value, handed] : cases) {
+    SetEnv("RASEM", value);
+    EXPECT_EQ(EnvironmentText("RASEM"), handed) << value;
+  }
+  SetEnv("RASEM", "");
+  EXPECT_EQ(EnvironmentText("RASEM"), "");
+  UnsetEnv("RASEM");
+  EXPECT_EQ(EnvironmentText("RASEM"), "");
 }
 
 }  // namespace

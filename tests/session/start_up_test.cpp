@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "door/comm/exit_path.h"
+#include "door/comm/input.h"
+#include "door/comm/output.h"
+#include "door/screen/screen_manager.h"
+#include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "door/session/environment.h"
 #include "platform/halt.h"
 #include "session/session_test.h"
 
@@ -38,61 +41,75 @@ std::vector<std::string> LogMessages(const std::string& log) {
 
 using StartUpTest = SessionTest;
 
-TEST_F(StartUpTest, SetDoorDefaultsGivesEveryStartValue) {
-  Session.StatusTop[3] = "old";
-  Session.StatusBottom[10] = "old";
+// What an earlier use of the session record left behind, for start-up to undo.
+void DirtySession() {
+  for (auto& text : Session.StatusTop) text = std::string_view("stale top");
+  for (auto& text : Session.StatusBottom) text = std::string_view("stale bottom");
   Session.StatusPage = 7;
   Session.TimeLeft = 99;
-  Session.LastSlot = 3;
-  Session.LastMinute = 4;
-  Session.AnsiGraphics = 1;
   Session.LocalMode = false;
-  Session.StatusLine = true;
-  Session.CurBack = 1;
-  Session.CurFore = 2;
-  Session.CurBlink = 1;
   Session.FossilFound = true;
   Session.ComPort = 3;
-  Session.InactiveLimit = 1;
-  Session.InactiveLeft = 1;
   Session.Snoop = false;
-  Session.ExtendedKey = true;
+  Session.StatusLine = true;
+  Session.InactiveLeft = 1;
   Session.ExitHook = CountingHook;
-  Session.ShareLoaded = false;
+}
 
+// The text of a local screen row.
+std::string ScreenRow(int row) {
+  std::string text;
+  for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
+  return text;
+}
+
+TEST_F(StartUpTest, ARunStartsLocalWithTheDoorsOwnExitAndTheClockOfItsStart) {
+  DirtySession();
+  hookCalls = 0;
   std::string dateBefore = DateText();
   std::string timeBefore = TimeText();
   ASSERT_EQ(RunKit(SetDoorDefaults), 0);
   std::string timeAfter = TimeText();
+  EXPECT_EQ(LocalBytes(), "");
 
-  for (int page = 0; page <= 10; ++page) {
-    EXPECT_TRUE(Session.StatusTop[page].empty());
-    EXPECT_TRUE(Session.StatusBottom[page].empty());
-  }
-  EXPECT_EQ(Session.StatusPage, 1);
-  EXPECT_EQ(Session.TimeLeft, 5);
-  EXPECT_EQ(Session.LastSlot, 0);
-  EXPECT_EQ(Session.LastMinute, 0);
-  EXPECT_EQ(Session.AnsiGraphics, 0);
-  EXPECT_TRUE(Session.LocalMode);
-  EXPECT_FALSE(Session.StatusLine);
-  EXPECT_EQ(Session.CurBack, 0);
-  EXPECT_EQ(Session.CurFore, 15);
-  EXPECT_EQ(Session.CurBlink, 0);
-  EXPECT_FALSE(Session.FossilFound);
-  EXPECT_EQ(Session.ComPort, 0);
-  EXPECT_EQ(Session.InactiveLimit, 5);
-  EXPECT_EQ(Session.InactiveLeft, 5);
-  EXPECT_TRUE(Session.Snoop);
-  EXPECT_FALSE(Session.ExtendedKey);
-  ASSERT_NE(Session.ExitHook.target<void (*)()>(), nullptr);
-  EXPECT_EQ(*Session.ExitHook.target<void (*)()>(), NoExitHook);
-  EXPECT_TRUE(Session.ShareLoaded);
-  EXPECT_FALSE(Session.DebugLog);
+  // Until the drop file names a port, text is for the local screen only.
+  ASSERT_EQ(RunKit([] { SendLine(0, 7, 0, "Hello"); }), 0);
+  EXPECT_NE(LocalBytes().find("Hello"), std::string::npos) << LocalBytes();
+  EXPECT_TRUE(Fossil().Calls().empty());
+  // The exit hook of an earlier run is not called at this run's end.
+  EXPECT_EQ(RunKit([] { HaltWithReason(TerminationReason::TimeLimit); }), 2);
+  EXPECT_EQ(hookCalls, 0);
   EXPECT_TRUE(Session.StartDate == dateBefore || Session.StartDate == DateText());
   EXPECT_TRUE(Session.StartTime == timeBefore || Session.StartTime == timeAfter)
       << Session.StartTime.str();
-  EXPECT_EQ(LocalBytes(), "");
+}
+
+TEST_F(StartUpTest, ARemoteCallerIsSnoopedOnOnceThePortIsKnown) {
+  DirtySession();
+  ASSERT_EQ(RunKit(SetDoorDefaults), 0);
+  StartRemoteSession(0);
+  ClearOutput();
+  ASSERT_EQ(RunKit([] { SendLine(0, 7, 0, "Hello"); }), 0);
+  EXPECT_EQ(CallerBytes(), "Hello\r\n");
+  EXPECT_NE(LocalBytes().find("Hello"), std::string::npos) << LocalBytes();
+}
+
+TEST_F(StartUpTest, FiveMinutesAndFiveIdleMinutesUntilTheDropFileSaysOtherwise) {
+  DirtySession();
+  ASSERT_EQ(RunKit(SetDoorDefaults), 0);
+  for (int minute = 1; minute <= 4; ++minute) {
+    EXPECT_EQ(RunKit(MinuteTick), 0) << minute;
+  }
+  EXPECT_EQ(RunKit(MinuteTick), 2);
+
+  DirtySession();
+  ASSERT_EQ(RunKit(SetDoorDefaults), 0);
+  Session.TimeLeft = 60;
+  Session.Waiting = true;
+  for (int minute = 1; minute <= 4; ++minute) {
+    EXPECT_EQ(RunKit(MinuteTick), 0) << minute;
+  }
+  EXPECT_EQ(RunKit(MinuteTick), 3);
 }
 
 TEST_F(StartUpTest, DoorShutdownRunsOnEveryHalt) {
@@ -126,15 +143,12 @@ TEST_F(StartUpTest, DebugSwitchOnlyForOnInAnyCase) {
   EXPECT_EQ(CallerBytes(), "");
 }
 
-TEST_F(StartUpTest, InitDoorStartsLocalWithABlankLine) {
+TEST_F(StartUpTest, InitDoorClearsTheScreenAndStartsLocalWithABlankLine) {
+  ASSERT_EQ(RunKit([] { LocalWrite("left by an earlier program"); }), 0);
   ASSERT_EQ(RunKit(InitDoor), 0);
-  EXPECT_TRUE(Session.LocalMode);
-  EXPECT_EQ(Session.TimeLeft, 5);
-  EXPECT_EQ(Session.VideoBase, 0xB800);
-  EXPECT_EQ(Session.VideoSeg, 0xB800);
-  EXPECT_EQ(Session.VideoOfs, 0);
-  EXPECT_FALSE(Session.SnowCheck);
-  EXPECT_FALSE(Session.DesqView);
+  EXPECT_EQ(ScreenRow(1), std::string(kScreenCols, ' '));
+  EXPECT_EQ(LocalWhereX(), 1);
+  EXPECT_EQ(LocalWhereY(), 3);
   EXPECT_NE(LocalBytes().find("\r\n" + std::string(48, ' ') + "\r\n"), std::string::npos)
       << LocalBytes();
   EXPECT_EQ(CallerBytes(), "");
@@ -173,15 +187,16 @@ TEST_F(StartUpTest, DropFileReadIsTracedInOrder) {
   EXPECT_EQ(Session.BbsName.str(), "A BBS");
 }
 
-TEST_F(StartUpTest, DropFileReadPreparesTheStatusPages) {
-  WriteFileBytes(Path("DORINFO1.DEF"), "A BBS\r\nS\r\nO\r\nCOM0\r\n\r\n\r\nJane\r\nDoe\r\n");
+TEST_F(StartUpTest, DropFileReadShowsTheCallerOnStatusPageOne) {
+  WriteFileBytes(Path("DORINFO1.DEF"),
+                 "A BBS\r\nSY\r\nOP\r\nCOM0\r\n\r\n\r\nJANE\r\nDOE\r\nSPRINGFIELD\r\n");
+  DirtySession();
   ASSERT_EQ(RunKit(SetDoorDefaults), 0);
   ASSERT_EQ(RunKit(GetDorinfo), 0);
-  bool anyPage = false;
-  for (int page = 1; page <= 10; ++page) {
-    anyPage = anyPage || !Session.StatusTop[page].empty() || !Session.StatusBottom[page].empty();
-  }
-  EXPECT_TRUE(anyPage);
+  ASSERT_EQ(RunKit(ShowStatusLine), 0);
+  EXPECT_NE(ScreenRow(24).find("Jane Doe of Springfield at "), std::string::npos) << ScreenRow(24);
+  EXPECT_NE(ScreenRow(25).find("Security: "), std::string::npos) << ScreenRow(25);
+  EXPECT_EQ(ScreenRow(24).find("stale"), std::string::npos) << ScreenRow(24);
 }
 
 }  // namespace

@@ -74,7 +74,12 @@ void WaitForActivity(int timeoutMs) {
   FossilDriver& line = ActiveFossilDriver();
   line.Drain();
   RefreshLocalConsole();
-  if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered()) return;
+  // A line that took nothing for the send bound ends the run at the caller's next poll.
+  if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered() || line.SendTimedOut()) {
+    return;
+  }
+  int inputDue = line.MsUntilInputDue();
+  if (inputDue >= 0 && inputDue < timeoutMs) timeoutMs = inputDue;
 
   std::array<pollfd, 3> fds{};
   nfds_t count = 0;

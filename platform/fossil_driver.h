@@ -28,7 +28,8 @@ constexpr uint16_t kFossilSendFailed = 0x8000;   // AH bit 7
 constexpr uint16_t kFossilCarrier = 0x0080;      // AL bit 7
 constexpr uint16_t kFossilSignature = 0x1954;
 
-// How long sending may wait for the line to take bytes before the run ends.
+// How long the line may take no bytes of what the door sends before the run ends; one bound
+// for all waits together, counted from the moment the line last took bytes.
 constexpr int kFossilSendTimeoutMs = 60000;
 
 class FossilDriver {
@@ -39,10 +40,15 @@ class FossilDriver {
   // whether decoded input is already held in the driver.
   virtual int InputDescriptor() const { return -1; }
   virtual bool InputBuffered() const { return false; }
+  // Input held in the driver becomes keys by the passing of time (a lone ESC) within this
+  // many milliseconds; -1 while nothing of the kind is held.
+  virtual int MsUntilInputDue() const { return -1; }
   // Every byte handed over has left (or the line is gone); bounded by the send time-out.
   virtual void Drain() {}
   // Sleeps until the transmit buffer may have room again, at most timeoutMs.
   virtual void WaitForRoom(int timeoutMs);
+  // Bytes are waiting and the line has taken none of them for the send time-out.
+  virtual bool SendTimedOut() const { return false; }
 };
 
 // The driver the door kit talks to; the POSIX line unless a test installs another.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -98,9 +99,15 @@ uint16_t PosixFossil::Activate(uint16_t port) {
     if (!line_) WriteStderrLine(opening.failure);
     if (line_) {
       IgnoreBrokenPipes();
-      if (EnvSwitch("DOOR_TELNET", "ON")) telnet_.emplace();
       if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });
+      if (EnvSwitch("DOOR_TELNET", "ON")) {
+        telnet_.emplace();
+        std::string requests;
+        telnet_->Start(requests);
+        QueueForLine(requests);
+        FlushAvailable();
+      }
     }
   }
   DecideLocalConsole(line_ && line_->OnStdio());
@@ -121,7 +128,9 @@ int PosixFossil::InputDescriptor() const {
 void PosixFossil::Decode(std::string_view raw) {
   std::string data;
   if (telnet_) {
-    telnet_->Receive(raw, data, transmit_);
+    std::string answers;
+    telnet_->Receive(raw, data, answers);
+    QueueForLine(answers);
   } else {
     data.assign(raw);
   }
@@ -131,20 +140,64 @@ void PosixFossil::Decode(std::string_view raw) {
   } else {
     decoded = std::move(data);
   }
-  for (char c : decoded) received_.push_back(static_cast<uint8_t>(c));
+  std::string keys;
+  keyFilter_.Take(decoded, NowMs(), keys);
+  received_.insert(received_.end(), keys.begin(), keys.end());
+}
+
+void PosixFossil::Encode(std::string_view bytes) {
+  if (!utf8_ && !telnet_) {
+    if (transmit_.empty()) lastAcceptedMs_ = NowMs();
+    clearHome_.Pass(bytes, transmit_);
+    return;
+  }
+  std::string plain;
+  clearHome_.Pass(bytes, plain);
+  std::string coded;
+  if (utf8_) {
+    AppendCp437AsUtf8(plain, coded);
+  } else {
+    coded = std::move(plain);
+  }
+  if (telnet_) {
+    std::string escaped;
+    telnet_->Send(coded, escaped);
+    QueueForLine(escaped);
+  } else {
+    QueueForLine(coded);
+  }
+}
+
+void PosixFossil::QueueForLine(std::string_view coded) {
+  if (coded.empty()) return;
+  if (transmit_.empty()) lastAcceptedMs_ = NowMs();
+  transmit_.append(coded);
 }
 
 void PosixFossil::ReadAvailable() {
   if (!line_ || lineGone_) return;
   char buffer[kReadChunk];
   while (received_.size() < kReceiveBufferSize) {
-    ssize_t n = read(line_->InputFd(), buffer, sizeof buffer);
+    std::size_t chunk = sizeof buffer;
+    // The answers to what is read must fit in the transmit buffer: a caller who sends requests
+    // and reads nothing is held back by the line, as one who sends keys is.
+    if (telnet_) {
+      if (transmit_.size() >= kTransmitBufferSize) return;
+      chunk = std::min(chunk, kTransmitBufferSize - transmit_.size());
+    }
+    ssize_t n = read(line_->InputFd(), buffer, chunk);
     if (n > 0) {
       Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Nothing more has come: an ESC held long enough is the ESC key.
+      std::string keys;
+      keyFilter_.Expire(NowMs(), keys);
+      received_.insert(received_.end(), keys.begin(), keys.end());
+      return;
+    }
     lineGone_ = true;  // end of file, hang-up, reset or EIO
     return;
   }
@@ -161,6 +214,7 @@ void PosixFossil::FlushAvailable() {
     }
     if (n > 0) {
       transmit_.erase(0, static_cast<std::size_t>(n));
+      lastAcceptedMs_ = NowMs();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -200,23 +254,20 @@ uint16_t PosixFossil::Status() {
 
 uint16_t PosixFossil::Transmit(uint8_t ch) {
   if (!line_) return Status();
-  if (lineGone_) {
-    // Dropped, as a modem drops what it is given without carrier.
-  } else if (!utf8_ && !telnet_) {
-    transmit_ += static_cast<char>(ch);
-  } else {
-    std::string bytes(1, static_cast<char>(ch));
-    std::string coded;
-    if (utf8_) {
-      AppendCp437AsUtf8(bytes, coded);
-    } else {
-      coded = bytes;
-    }
-    if (telnet_) {
-      telnet_->Send(coded, transmit_);
-    } else {
-      transmit_ += coded;
-    }
+  // As a FOSSIL's transmit with wait: a full buffer waits for room, within the send bound.
+  if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
+  while (transmit_.size() >= kTransmitBufferSize && !lineGone_ && !writeFailed_) {
+    // The caller is gone: the byte is dropped, and the next poll ends the run.
+    if (HangupRequested()) return BufferedStatus();
+    long long left = SendDeadlineMs() - NowMs();
+    if (left <= 0) return BufferedStatus() | kFossilSendFailed;
+    WaitUntilWritable(left);
+    FlushAvailable();
+  }
+  // Dropped on a line that is gone, as a modem drops what it is given without carrier.
+  if (!lineGone_) {
+    char byte = static_cast<char>(ch);
+    Encode(std::string_view(&byte, 1));
   }
   if (transmit_.size() >= kFlushThreshold) FlushAvailable();
   uint16_t status = BufferedStatus();
@@ -235,31 +286,47 @@ uint8_t PosixFossil::Receive() {
     if (!line_ || lineGone_ || HangupRequested()) return 0;
     Drain();
     pollfd pfd{line_->InputFd(), POLLIN, 0};
-    poll(&pfd, 1, -1);
+    poll(&pfd, 1, MsUntilInputDue());
+  }
+}
+
+int PosixFossil::MsUntilInputDue() const {
+  long long due = keyFilter_.DueMs();
+  if (due < 0) return -1;
+  return static_cast<int>(std::max(0LL, due - NowMs()));
+}
+
+long long PosixFossil::SendDeadlineMs() const { return lastAcceptedMs_ + kFossilSendTimeoutMs; }
+
+bool PosixFossil::SendTimedOut() const {
+  return line_ && !lineGone_ && !transmit_.empty() && NowMs() >= SendDeadlineMs();
+}
+
+void PosixFossil::WaitUntilWritable(long long timeoutMs) {
+  long long left = SendDeadlineMs() - NowMs();
+  timeoutMs = std::max(0LL, std::min(timeoutMs, left));
+  pollfd pfd{line_->OutputFd(), POLLOUT, 0};
+  if (poll(&pfd, 1, static_cast<int>(timeoutMs)) > 0 && (pfd.revents & (POLLERR | POLLHUP)) != 0 &&
+      (pfd.revents & POLLOUT) == 0) {
+    lineGone_ = true;
   }
 }
 
 void PosixFossil::WaitForRoom(int timeoutMs) {
   lineCheckDue_ = true;
   if (!line_ || lineGone_) return;
-  pollfd pfd{line_->OutputFd(), POLLOUT, 0};
-  poll(&pfd, 1, timeoutMs);
+  WaitUntilWritable(timeoutMs);
   FlushAvailable();
 }
 
 void PosixFossil::Drain() {
   lineCheckDue_ = true;
   if (!line_) return;
-  long long deadline = NowMs() + kFossilSendTimeoutMs;
   FlushAvailable();
   while (!transmit_.empty() && !lineGone_ && !writeFailed_ && !HangupRequested()) {
-    long long left = deadline - NowMs();
+    long long left = SendDeadlineMs() - NowMs();
     if (left <= 0) return;
-    pollfd pfd{line_->OutputFd(), POLLOUT, 0};
-    if (poll(&pfd, 1, static_cast<int>(left)) > 0 && (pfd.revents & (POLLERR | POLLHUP)) != 0 &&
-        (pfd.revents & POLLOUT) == 0) {
-      lineGone_ = true;
-    }
+    WaitUntilWritable(left);
     FlushAvailable();
   }
   if (lineGone_) transmit_.clear();

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/caller_keys.h"
+#include "platform/clear_home.h"
 #include "platform/cp437_utf8.h"
 #include "platform/fossil_driver.h"
 #include "platform/telnet_line.h"
@@ -55,8 +57,10 @@ class PosixFossil : public FossilDriver {
   uint16_t Call(const FossilRegs& regs) override;
   int InputDescriptor() const override;
   bool InputBuffered() const override { return !received_.empty(); }
+  int MsUntilInputDue() const override;
   void Drain() override;
   void WaitForRoom(int timeoutMs) override;
+  bool SendTimedOut() const override;
 
  private:
   uint16_t Activate(uint16_t port);
@@ -67,13 +71,23 @@ class PosixFossil : public FossilDriver {
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting
+  // Sleeps until the line may take bytes, at most timeoutMs and never past the send bound.
+  void WaitUntilWritable(long long timeoutMs);
+  long long SendDeadlineMs() const;
   void Decode(std::string_view raw);
+  void Encode(std::string_view bytes);       // the door's bytes, coded for the line
+  void QueueForLine(std::string_view coded);  // into the transmit buffer
 
   std::unique_ptr<LineDevice> line_;
   std::optional<TelnetCodec> telnet_;
   std::optional<Utf8ToCp437> utf8_;
+  CallerKeyFilter keyFilter_;
+  ClearHomeFilter clearHome_;
   std::string transmit_;           // encoded bytes not yet written
   std::deque<uint8_t> received_;   // decoded bytes not yet taken
+  // The moment the line last took bytes, or got some to take after it had taken them all:
+  // the send bound runs from here.
+  long long lastAcceptedMs_ = 0;
   bool lineGone_ = false;          // the far end closed or hung up: carrier lost
   bool writeFailed_ = false;       // a write failed for another reason
   bool useSend_ = true;            // the output is a socket until send() says otherwise

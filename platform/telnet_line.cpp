@@ -38,10 +38,86 @@ TelnetCodec::TelnetCodec() {
 
 TelnetCodec::~TelnetCodec() { telnet_free(telnet_); }
 
+void TelnetCodec::Start(std::string& toLine) {
+  toLine_ = &toLine;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+  toLine_ = nullptr;
+}
+
+void TelnetCodec::Parse(std::string_view raw) {
+  if (!raw.empty()) telnet_recv(telnet_, raw.data(), raw.size());
+}
+
+// libtelnet keeps 16 KB of a subnegotiation and reads what comes after that as data; so the
+// parser is given at most kSubnegotiationLimit bytes of one, and then its end.
 void TelnetCodec::Receive(std::string_view raw, std::string& data, std::string& toLine) {
   data_ = &data;
   toLine_ = &toLine;
-  telnet_recv(telnet_, raw.data(), raw.size());
+  constexpr std::string_view kIac = "\xFF";
+  std::size_t runStart = 0;  // the start of the bytes not yet given to the parser
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    auto byte = static_cast<uint8_t>(raw[i]);
+    bool taken = true;  // false: the byte is looked at again in the new state
+    switch (scan_) {
+      case Scan::Data:
+        if (byte == TELNET_IAC) scan_ = Scan::Command;
+        break;
+      case Scan::Command:
+        if (byte >= TELNET_WILL && byte <= TELNET_DONT) {
+          scan_ = Scan::Option;
+        } else {
+          scan_ = byte == TELNET_SB ? Scan::SubOption : Scan::Data;
+        }
+        break;
+      case Scan::Option:
+        scan_ = Scan::Data;
+        break;
+      case Scan::SubOption:
+        scan_ = Scan::Sub;
+        subLength_ = 0;
+        break;
+      case Scan::Sub:
+        if (byte == TELNET_IAC || ++subLength_ > kSubnegotiationLimit) {
+          // An IAC waits for the next byte, which says whether it is data or the end.
+          Parse(raw.substr(runStart, i - runStart));
+          runStart = i + 1;
+          scan_ = byte == TELNET_IAC ? Scan::SubIac : Scan::Skip;
+        }
+        break;
+      case Scan::SubIac:
+        if (byte == TELNET_IAC && ++subLength_ > kSubnegotiationLimit) {
+          runStart = i + 1;
+          scan_ = Scan::Skip;
+          break;
+        }
+        Parse(kIac);
+        runStart = i;
+        // After IAC IAC the subnegotiation goes on; any other command ends it.
+        scan_ = byte == TELNET_IAC ? Scan::Sub : Scan::Command;
+        taken = byte == TELNET_IAC;
+        break;
+      case Scan::Skip:
+        if (byte == TELNET_IAC) scan_ = Scan::SkipIac;
+        runStart = i + 1;
+        break;
+      case Scan::SkipIac:
+        runStart = i + 1;
+        if (byte == TELNET_IAC) {
+          scan_ = Scan::Skip;
+        } else {
+          Parse(kIac);
+          runStart = i;
+          scan_ = Scan::Command;
+          taken = false;
+        }
+        break;
+    }
+    if (taken) ++i;
+  }
+  Parse(raw.substr(runStart));
   data_ = nullptr;
   toLine_ = nullptr;
 }

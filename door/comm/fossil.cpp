@@ -34,7 +34,7 @@ bool WaitForRoomToSend() {
   while (!RoomToSend()) {
     // The BBS says the caller is gone: no point waiting for a line that will not drain.
     if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (SendTimedOut() || std::chrono::steady_clock::now() >= deadline) return false;
     ActiveFossilDriver().WaitForRoom(kRoomPollMs);
   }
   return true;
@@ -83,6 +83,8 @@ bool RoomToSend() {
   if (Session.LocalMode) return true;
   return (LineStatus() & (kFossilRoomToSend >> 8)) != 0;
 }
+
+bool SendTimedOut() { return !Session.LocalMode && ActiveFossilDriver().SendTimedOut(); }
 
 void SetFlowControl() { CallFossil(kFossilFlowControl, kFlowCtsRts, Session.ComPort); }
 

@@ -11,6 +11,8 @@ bool CharWaiting();
 bool CarrierPresent();
 uint8_t LineStatus();
 bool RoomToSend();
+// The line has taken nothing of what waits to be sent for the send time-out.
+bool SendTimedOut();
 void SetFlowControl();
 void SendByte(uint8_t ch);
 

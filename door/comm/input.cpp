@@ -88,6 +88,7 @@ void PollSession() {
     MinuteTick();
   }
   if (!Session.LocalMode && !CarrierPresent()) HaltWithReason(TerminationReason::CarrierLost);
+  if (SendTimedOut()) HaltWithReason(TerminationReason::SendTimeout);
 }
 
 void MinuteTick() {

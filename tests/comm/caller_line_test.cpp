@@ -185,7 +185,8 @@ TEST(CallerLineTest, TelnetCommandsNeverReachTheDoor) {
   options.env = {{"DOOR_TELNET", "on"}};
   DoorProcess door(options);
   std::string start = door.ReadUntil(kPrompt, kTimeoutMs);
-  EXPECT_EQ(start.find('\xFF'), std::string::npos) << "the door never starts a negotiation";
+  // The door's one request for character mode: WILL ECHO, WILL SGA, DO SGA.
+  EXPECT_TRUE(start.starts_with("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03" + kPrompt)) << start;
 
   // DO ECHO is supported, WILL NAWS and DO TTYPE are refused, the rest is dropped.
   door.Send("\xFF\xFD\x01" "\xFF\xFB\x1F" "\xFF\xFD\x18" "h\xFF\xF1i" "\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0" "\r\n"sv);

@@ -179,7 +179,8 @@ TEST_F(SocketLineTest, TelnetAndUtf8CodingsApplyOnTheLine) {
   EXPECT_EQ(Fn(fossil, 0x02, 0, 1), 0x82);
   Fn(fossil, 0x01, 0xC9, 1);
   fossil.Drain();
-  EXPECT_EQ(ReadAll(far()), "\xFF\xFB\x03" "\u2554");  // WILL SGA, then the character
+  // The door's requests (WILL ECHO, WILL SGA, DO SGA); the DO SGA agrees and has no answer.
+  EXPECT_EQ(ReadAll(far()), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03" "\u2554");
 }
 
 TEST_F(PosixLineTest, LinesThatCannotBeOpenedAreNotAnswered) {

@@ -10,9 +10,10 @@
 
 namespace {
 
-// One pass: the cleared screen, the numbered list, the prompt and the typed answer.
+// One pass: the cleared screen (homed on the caller's line), the numbered list, the prompt and
+// the typed answer.
 std::string Pass(const std::vector<std::string>& names, std::string_view answer) {
-  std::string text = "\x1b[2J\r\n";
+  std::string text = "\x1b[2J\x1b[H\r\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
     text += "[" + std::to_string(i + 1) + "] " + names[i] + "\r\n";
   }

@@ -1,0 +1,27 @@
+#include "platform/clear_home.h"
+
+namespace {
+
+constexpr std::string_view kClear = "\x1b[2J";
+constexpr std::string_view kHome = "\x1b[H";
+
+}  // namespace
+
+void ClearHomeFilter::Pass(std::string_view bytes, std::string& out) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == kClear[matched_]) {
+      ++matched_;
+    } else {
+      // Only the ESC that starts the clear can begin it again.
+      matched_ = bytes[i] == kClear[0] ? 1 : 0;
+    }
+    if (matched_ == kClear.size()) {
+      out.append(bytes.substr(runStart, i + 1 - runStart));
+      out.append(kHome);
+      runStart = i + 1;
+      matched_ = 0;
+    }
+  }
+  out.append(bytes.substr(runStart));
+}

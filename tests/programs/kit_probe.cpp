@@ -1,7 +1,8 @@
 // A small door on the kit alone, for tests that drive the caller's line and the clock:
 // it echoes each line the caller types. Commands: "quit" ends with 0, "key" reads one key and
 // names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no,
-// "flood" sends 200 numbered lines (more than the transmit buffer holds), "time" names the
+// "flood" sends 200 numbered lines (more than the transmit buffer holds), "deluge" 20000 of them
+// (more than any socket holds), "clear" a text with an ANSI clear in it, "time" names the
 // minutes left.
 #include <string>
 
@@ -35,6 +36,12 @@ void Converse() {
       }
     } else if (line == "time") {
       SendLine(0, 7, 0, "Time left " + NumberText(Session.TimeLeft));
+    } else if (line == "deluge") {
+      for (int i = 1; i <= 20000; ++i) {
+        SendLine(0, 7, 0, "Line " + NumberText(i) + " " + std::string(60, '.'));
+      }
+    } else if (line == "clear") {
+      SendLine(0, 7, 0, "before\x1b[2Jafter");
     } else if (line == "yn") {
       SendLine(0, 7, 0, "Answer " + AskYesNo("Sure? ", 11));
     } else {

@@ -200,6 +200,12 @@ bool DoorProcess::Send(std::string_view bytes) {
   return true;
 }
 
+std::size_t DoorProcess::SendWithoutWaiting(std::string_view bytes) {
+  if (callerFd_ < 0) return 0;
+  ssize_t n = send(callerFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void DoorProcess::ReadAvailable(int timeoutMs) {
   if (callerFd_ < 0 || lineEnded_) {
     if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);

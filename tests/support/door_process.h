@@ -59,6 +59,8 @@ class DoorProcess {
 
   // Bytes to the door as the caller; false when the line is closed.
   bool Send(std::string_view bytes);
+  // As much of `bytes` as a socket line takes now; the number of bytes taken.
+  std::size_t SendWithoutWaiting(std::string_view bytes);
   // Reads until `text` has arrived (anywhere in what was received from offset `from` on) or
   // the time-out passes; returns everything the caller received so far. For a text that came
   // before, pass Received().size() taken before the step as `from`.

@@ -103,9 +103,7 @@ uint16_t PosixFossil::Activate(uint16_t port) {
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });
       if (EnvSwitch("DOOR_TELNET", "ON")) {
         telnet_.emplace();
-        std::string requests;
-        telnet_->Start(requests);
-        QueueForLine(requests);
+        telnet_->Start(transmit_);
         FlushAvailable();
       }
     }
@@ -128,9 +126,7 @@ int PosixFossil::InputDescriptor() const {
 void PosixFossil::Decode(std::string_view raw) {
   std::string data;
   if (telnet_) {
-    std::string answers;
-    telnet_->Receive(raw, data, answers);
-    QueueForLine(answers);
+    telnet_->Receive(raw, data, transmit_);
   } else {
     data.assign(raw);
   }
@@ -147,7 +143,6 @@ void PosixFossil::Decode(std::string_view raw) {
 
 void PosixFossil::Encode(std::string_view bytes) {
   if (!utf8_ && !telnet_) {
-    if (transmit_.empty()) lastAcceptedMs_ = NowMs();
     clearHome_.Pass(bytes, transmit_);
     return;
   }
@@ -160,18 +155,10 @@ void PosixFossil::Encode(std::string_view bytes) {
     coded = std::move(plain);
   }
   if (telnet_) {
-    std::string escaped;
-    telnet_->Send(coded, escaped);
-    QueueForLine(escaped);
+    telnet_->Send(coded, transmit_);
   } else {
-    QueueForLine(coded);
+    transmit_ += coded;
   }
-}
-
-void PosixFossil::QueueForLine(std::string_view coded) {
-  if (coded.empty()) return;
-  if (transmit_.empty()) lastAcceptedMs_ = NowMs();
-  transmit_.append(coded);
 }
 
 void PosixFossil::ReadAvailable() {
@@ -214,11 +201,15 @@ void PosixFossil::FlushAvailable() {
     }
     if (n > 0) {
       transmit_.erase(0, static_cast<std::size_t>(n));
-      lastAcceptedMs_ = NowMs();
+      stalled_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!stalled_) stalledSinceMs_ = NowMs();
+      stalled_ = true;
+      return;
+    }
     if (n < 0 && HangUpError(errno)) {
       lineGone_ = true;
     } else {
@@ -296,10 +287,12 @@ int PosixFossil::MsUntilInputDue() const {
   return static_cast<int>(std::max(0LL, due - NowMs()));
 }
 
-long long PosixFossil::SendDeadlineMs() const { return lastAcceptedMs_ + kFossilSendTimeoutMs; }
+long long PosixFossil::SendDeadlineMs() const {
+  return (stalled_ ? stalledSinceMs_ : NowMs()) + kFossilSendTimeoutMs;
+}
 
 bool PosixFossil::SendTimedOut() const {
-  return line_ && !lineGone_ && !transmit_.empty() && NowMs() >= SendDeadlineMs();
+  return line_ && !lineGone_ && stalled_ && !transmit_.empty() && NowMs() >= SendDeadlineMs();
 }
 
 void PosixFossil::WaitUntilWritable(long long timeoutMs) {

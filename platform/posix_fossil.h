@@ -76,7 +76,6 @@ class PosixFossil : public FossilDriver {
   long long SendDeadlineMs() const;
   void Decode(std::string_view raw);
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
-  void QueueForLine(std::string_view coded);  // into the transmit buffer
 
   std::unique_ptr<LineDevice> line_;
   std::optional<TelnetCodec> telnet_;
@@ -85,9 +84,10 @@ class PosixFossil : public FossilDriver {
   ClearHomeFilter clearHome_;
   std::string transmit_;           // encoded bytes not yet written
   std::deque<uint8_t> received_;   // decoded bytes not yet taken
-  // The moment the line last took bytes, or got some to take after it had taken them all:
-  // the send bound runs from here.
-  long long lastAcceptedMs_ = 0;
+  // The line refused bytes and has taken none since stalledSinceMs_: the send bound runs
+  // from that moment.
+  bool stalled_ = false;
+  long long stalledSinceMs_ = 0;
   bool lineGone_ = false;          // the far end closed or hung up: carrier lost
   bool writeFailed_ = false;       // a write failed for another reason
   bool useSend_ = true;            // the output is a socket until send() says otherwise

@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc)
 
 # Debian packages the build and the tests need; installed only when missing.
 DEB_PACKAGES = cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev \
-               libncurses-dev libtelnet-dev libansilove-dev faketime tmux gdb
+               libncurses-dev libtelnet-dev libansilove-dev faketime tmux gdb socat telnet
 
 .PHONY: all deps test install clean
 

@@ -6,25 +6,31 @@
 #include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "platform/dos_file.h"
+#include "util/control_codes.h"
+#include "util/pc_colours.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/vote_run.h"
 
 namespace {
 
-constexpr int kPausePromptLine = 2;
 constexpr uint8_t kSayBack = 0;
 constexpr uint8_t kSayFore = 7;
 constexpr uint8_t kSayBlink = 0;
 constexpr int kChoiceLength = 5;
 
-// The colour of each bar code 1 to 15; [0] unused, there is no code for black.
-constexpr std::array<std::string_view, 16> kColourSequences = {
-    "",
-    "\x1b[0;34;40m", "\x1b[0;32;40m", "\x1b[0;36;40m", "\x1b[0;31;40m", "\x1b[0;35;40m",
-    "\x1b[0;33;40m", "\x1b[0;37;40m", "\x1b[1;30;40m", "\x1b[1;34;40m", "\x1b[1;32;40m",
-    "\x1b[1;36;40m", "\x1b[1;31;40m", "\x1b[1;35;40m", "\x1b[1;33;40m", "\x1b[1;37;40m",
-};
+// The colour of each bar code 1 to 15 on black, as ESC [ bright ; 3 colour ; 40 m; [0] unused,
+// there is no code for black.
+using BarColour = std::array<char, 10>;
+constexpr std::array<BarColour, 16> BuildBarColours() {
+  std::array<BarColour, 16> table{};
+  for (int n = 1; n < 16; ++n) {
+    table[n] = {kEsc, '[', n > 7 ? '1' : '0', ';', '3', static_cast<char>('0' + AnsiColourOfPc(n)),
+                ';', '4', '0', 'm'};
+  }
+  return table;
+}
+constexpr std::array<BarColour, 16> kBarColours = BuildBarColours();
 
 // The codes that show the current queue record; empty for any other code.
 std::string RecordCode(const VoteRecord& record, std::string_view code) {
@@ -101,7 +107,9 @@ void PipeColours(std::string& text) {
   std::string_view current;  // no valid code seen yet
   text = ReplaceCodes(text, kBarCodes, [&current](std::string_view code) {
     int32_t number = ParseNumber(code);
-    if (number >= 1 && number <= 15) current = kColourSequences[number];
+    if (number >= 1 && number <= 15) {
+      current = std::string_view(kBarColours[number].data(), kBarColours[number].size());
+    }
     return std::string(current);
   });
 }

@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "util/code_scanner.h"
+#include "util/control_codes.h"
 #include "util/limited_text.h"
+#include "vote/prompt_lines.h"
 #include "vote/vote_record.h"
 
 struct VoteRun;
@@ -25,8 +27,7 @@ struct VoteRun;
 // The file, looked up as a DOS name.
 constexpr std::string_view kPromptFileName = "TSTRING.TXT";
 
-constexpr int kPromptLineCount = 21;
-constexpr char kCodeMark = 0x0B;  // Ctrl-K
+constexpr char kCodeMark = kCtrlK;
 constexpr char kColourMark = '|';
 
 struct PromptStrings {

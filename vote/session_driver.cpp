@@ -27,11 +27,6 @@ namespace {
 constexpr int kWelcomeScreenLimit = 40;
 constexpr std::string_view kMaintenanceParameter = "*";
 
-constexpr int kNotFoundLine = 1;
-constexpr int kStatisticsHeadingLine = 12;
-constexpr int kVoterGreetingLine = 13;
-constexpr int kStartUpLine = 21;
-
 // Ends the run as every orderly end does: the halt with code 0, during which the end-of-run
 // clean-up runs once.
 [[noreturn]] void EndRun() { Halt(0); }

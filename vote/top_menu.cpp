@@ -24,23 +24,6 @@
 
 namespace {
 
-constexpr int kNothingToVoteLine = 3;
-constexpr int kMenuHeadingLine = 4;
-constexpr int kChoiceLine = 5;
-constexpr int kAnswersQuestionLine = 6;
-constexpr int kCommentsQuestionLine = 7;
-constexpr int kVoteKeyLine = 8;
-constexpr int kCommentQuestionLine = 9;
-constexpr int kCommentHeadingLine = 10;
-constexpr int kCommentInputLine = 11;
-constexpr int kBallotEntryLine = 14;
-constexpr int kYesVoteLine = 15;
-constexpr int kNoVoteLine = 16;
-constexpr int kAbstainVoteLine = 17;
-constexpr int kCommentEntryLine = 18;
-constexpr int kValidatedLine = 19;
-constexpr int kDeletedLine = 20;
-
 constexpr std::string_view kCardFileName = "NUV3.ANS";
 
 constexpr std::string_view kEntryClosed = "That new user's vote has already closed.";

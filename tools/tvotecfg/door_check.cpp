@@ -149,14 +149,11 @@ std::optional<std::vector<std::string>> ReadPromptLines(const HostFile& file) {
   return lines;
 }
 
-constexpr int kListLine = 14;
-constexpr int kCommentLine = 18;
-
 bool CodeKnownInLine(int n, std::string_view code) {
   static const std::set<std::string_view> kRecordCodes{"NH", "NY", "NN", "NM", "NA",
                                                        "NC", "NU", "CR", "PS"};
-  if (n == kListLine) return code == "NL" || code == "NI";
-  if (n == kCommentLine) return code == "CH" || code == "CS";
+  if (n == kBallotEntryLine) return code == "NL" || code == "NI";
+  if (n == kCommentEntryLine) return code == "CH" || code == "CS";
   return kRecordCodes.contains(code);
 }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kListLine = 14;
-constexpr int kCommentLine = 18;
-
 // A caller's line that hands on what is sent and answers every wait for a key with Enter.
 class CaptureFossil : public FossilDriver {
  public:
@@ -95,9 +92,9 @@ void ShowPromptLines(const VoteRun& run) {
   for (int n = 1; n <= kPromptLineCount; ++n) {
     const std::string& line = PromptLine(*prompts, n);
     const std::string shown =
-        n == kListLine      ? ExpandListLine(line, 1, "Nick Newman")
-        : n == kCommentLine ? ExpandCommentLine(line, "Victor Vance", "Knows his ANSI, seems friendly.")
-                            : ExpandMacros(line, run.CurrentRecord, run.Ballot.Count).Text;
+        n == kBallotEntryLine    ? ExpandListLine(line, 1, "Nick Newman")
+        : n == kCommentEntryLine ? ExpandCommentLine(line, "Victor Vance", "Knows his ANSI, seems friendly.")
+                                 : ExpandMacros(line, run.CurrentRecord, run.Ballot.Count).Text;
     SayText((n < 10 ? " " : "") + NumberText(n) + ": ");
     SayLine(shown);
   }

@@ -1,5 +1,6 @@
 // The ANSI.SYS interpreter of the local console: a byte table per parser state and a table from
-// CSI final byte to handler; all parser state lives in the screen's AnsiParser.
+// CSI final byte to handler; all parser state lives in the screen's AnsiParser. In the ground
+// state a run of glyphs goes into the cells in one step, a row's piece at a time.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "platform/local_console.h"
 #include "util/pc_colours.h"
+#include "util/code_scanner.h"
 
 namespace {
 
@@ -303,6 +305,40 @@ void GroundByte(LocalScreen& s, uint8_t b) {
   Step(s, b);
 }
 
+// The bytes that end a run of glyphs in the ground state: every one the table does not print.
+constexpr ByteClasses<bool> BuildRunEnds() {
+  ByteClasses<bool> ends{};
+  for (int b = 0; b < 256; ++b) ends[b] = kStateTable[kGround][b].action != Action::Print;
+  return ends;
+}
+
+constexpr ByteClasses<bool> kRunEnds = BuildRunEnds();
+
+// Glyphs written as ANSI.SYS writes them one by one (wrapping at once after the last column,
+// scrolling on the last row), but a row's piece of cells at a time and the cursor moved once
+// for each piece.
+void PutText(LocalScreen& s, std::string_view run) {
+  while (!run.empty()) {
+    const std::size_t piece = std::min<std::size_t>(run.size(), kScreenCols - s.cursorCol + 1);
+    ScreenCell* cell = &s.cells[CellIndex(s.cursorCol, s.cursorRow)];
+    for (std::size_t i = 0; i < piece; ++i) cell[i] = ScreenCell{static_cast<uint8_t>(run[i]), s.attr};
+    run.remove_prefix(piece);
+    s.cursorCol += static_cast<int>(piece);
+    if (s.cursorCol > kScreenCols) {
+      s.cursorCol = 1;
+      LineFeed(s);
+    }
+  }
+}
+
+// Steps through the bytes of an open sequence; returns what follows once the parser is back in
+// the ground state.
+std::string_view StepUntilGround(LocalScreen& s, std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && s.parser.state != kGround) Step(s, static_cast<uint8_t>(bytes[at++]));
+  return bytes.substr(at);
+}
+
 }  // namespace
 
 // A position off the screen is taken to its nearest cell, so no caller can write outside it.
@@ -315,13 +351,12 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
 }
 
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
-  for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
-    // Plain text is most of what a console gets: straight into the cell.
-    if (screen.parser.state == kGround && b >= 0x20) {
-      PutGlyph(screen, b);
-    } else {
-      Step(screen, b);
-    }
-  }
+  // A sequence left open by the last write is finished byte by byte first.
+  bytes = StepUntilGround(screen, bytes);
+  ScanCodes(
+      kRunEnds, bytes, [&screen](std::string_view run) { PutText(screen, run); },
+      [&screen](bool, std::string_view from) {
+        Step(screen, static_cast<uint8_t>(from.front()));
+        return StepUntilGround(screen, from.substr(1));
+      });
 }

@@ -1,0 +1,183 @@
+// The run-based ANSI.SYS interpreter leaves exactly what the byte-at-a-time one left: cells,
+// attributes, cursor, saved cursor and parser state, for the fuzz corpus and for generated
+// streams fed in runs of any size, on a plain screen and on one that keeps a status line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/local_console.h"
+#include "support/console_reference.h"
+
+namespace {
+
+constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line while it is shown
+
+std::string Describe(const LocalScreen& s) {
+  std::ostringstream out;
+  out << "cursor " << s.cursorCol << "," << s.cursorRow << " attr " << int{s.attr} << " saved "
+      << s.savedCol << "," << s.savedRow << " parser " << s.parser.state << "/"
+      << s.parser.paramCount << (s.parser.private_ ? "?" : "");
+  for (int i = 0; i < s.parser.paramCount; ++i) out << " " << s.parser.params[i];
+  return out.str();
+}
+
+// The first cell that differs, or "" when the screens are the same in every respect.
+std::string Difference(const LocalScreen& want, const LocalScreen& got) {
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    if (want.cells[i] != got.cells[i]) {
+      std::ostringstream out;
+      out << "cell " << i % kScreenCols + 1 << "," << i / kScreenCols + 1 << ": want '"
+          << int{want.cells[i].ch} << "'/" << int{want.cells[i].attr} << " got '"
+          << int{got.cells[i].ch} << "'/" << int{got.cells[i].attr};
+      return out.str();
+    }
+  }
+  if (Describe(want) != Describe(got)) return "want " + Describe(want) + "\n got " + Describe(got);
+  return "";
+}
+
+// What the door does after a write while the status line is shown: text that reached row 24
+// scrolls rows 1 to 23 and goes on from row 23, so rows 24 and 25 keep the status line.
+void GuardStatusRows(LocalScreen& s) {
+  if (s.cursorRow <= kLastTextRow) return;
+  std::copy(s.cells.begin() + kScreenCols, s.cells.begin() + kLastTextRow * kScreenCols,
+            s.cells.begin());
+  std::fill(s.cells.begin() + (kLastTextRow - 1) * kScreenCols,
+            s.cells.begin() + kLastTextRow * kScreenCols, ScreenCell{' ', s.attr});
+  s.cursorRow = kLastTextRow;
+}
+
+LocalScreen StartScreen(bool statusLine) {
+  LocalScreen s;
+  if (statusLine) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      CellAt(s, col, 24) = ScreenCell{static_cast<uint8_t>('0' + col % 10), 0x1F};
+      CellAt(s, col, 25) = ScreenCell{'=', 0x70};
+    }
+  }
+  return s;
+}
+
+// Feeds `stream` to the reference in one write and to the run-based interpreter in the given
+// pieces; with the status line, both are guarded after every piece, as the door guards them.
+void ExpectSameScreens(const std::string& stream, const std::vector<std::size_t>& cuts,
+                       bool statusLine, const std::string& label) {
+  LocalScreen want = StartScreen(statusLine);
+  LocalScreen got = StartScreen(statusLine);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : stream.size();
+    const std::string_view piece = std::string_view(stream).substr(from, to - from);
+    ReferenceConsoleWrite(want, piece);
+    ConsoleWrite(got, piece);
+    if (statusLine) {
+      GuardStatusRows(want);
+      GuardStatusRows(got);
+    }
+    from = to;
+  }
+  const std::string difference = Difference(want, got);
+  EXPECT_EQ(difference, "") << label;
+}
+
+// Piece boundaries: every byte alone, sizes from 1 to a few screens, and one whole write.
+std::vector<std::vector<std::size_t>> CutsFor(std::size_t size, std::mt19937& random) {
+  std::vector<std::vector<std::size_t>> all(3);
+  for (std::size_t at = 1; at < size; ++at) all[0].push_back(at);
+  std::uniform_int_distribution<std::size_t> step(1, 3 * kScreenCols * kScreenRows);
+  std::uniform_int_distribution<int> small(1, 12);
+  for (std::size_t at = 0;;) {
+    at += (random() % 3 == 0) ? step(random) : static_cast<std::size_t>(small(random));
+    if (at >= size) break;
+    all[1].push_back(at);
+  }
+  return all;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ConsoleRuns, CorpusGivesTheSameScreens) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(TVOTE_SOURCE_DIR) / "fuzz" / "corpus" / "console_ansi_fuzz";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  std::mt19937 random(7);
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string stream = ReadFile(entry.path());
+    for (bool status : {false, true}) {
+      for (const auto& cuts : CutsFor(stream.size(), random)) {
+        ExpectSameScreens(stream, cuts, status, entry.path().filename().string());
+      }
+    }
+  }
+}
+
+// Random mixes of what a screen file and the door send: text of every byte value (long lines
+// that wrap), line ends, backspaces, bells, form feeds, tabs, other control bytes, well-formed
+// and broken sequences, moves to the last rows and to the last column.
+std::string GeneratedStream(std::mt19937& random) {
+  const std::vector<std::string> pieces = {
+      "\r\n", "\r", "\n", "\b", "\a", "\f", "\t", std::string(1, '\0'), "\x1a", "\x7f", "\x1b",
+      "\x1b[", "\x1b[2J", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J", "\x1b[0;1;33;44m",
+      "\x1b[5;7m", "\x1b[8m", "\x1b[m", "\x1b[s", "\x1b[u", "\x1b[25;1H", "\x1b[24;80H",
+      "\x1b[23;75f", "\x1b[25;80H", "\x1b[H", "\x1b[3A", "\x1b[99B", "\x1b[5C", "\x1b[2D",
+      "\x1b[?7h", "\x1b[=3l", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18m", "\x1b[12\r",
+      "\x1b[4 q", "\x1bx", "\x1b\x1b[1m", "\x1b[99999999999C",
+  };
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  std::uniform_int_distribution<int> textByte(0x20, 0xFF);
+  std::string stream;
+  const int tokens = std::uniform_int_distribution<int>(1, 400)(random);
+  for (int i = 0; i < tokens; ++i) {
+    const int k = kind(random);
+    if (k < 4) {
+      // Text runs, now and then longer than several rows.
+      const int length = k == 0 ? std::uniform_int_distribution<int>(80, 2500)(random)
+                                : std::uniform_int_distribution<int>(0, 90)(random);
+      for (int n = 0; n < length; ++n) stream += static_cast<char>(textByte(random));
+    } else if (k < 9) {
+      stream += pieces[random() % pieces.size()];
+    } else {
+      stream += static_cast<char>(anyByte(random));
+    }
+  }
+  return stream;
+}
+
+TEST(ConsoleRuns, GeneratedStreamsGiveTheSameScreens) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const std::string stream = GeneratedStream(random);
+    const bool status = round % 2 == 1;
+    for (const auto& cuts : CutsFor(stream.size(), random)) {
+      ExpectSameScreens(stream, cuts, status, "round " + std::to_string(round));
+    }
+  }
+}
+
+// A screen file's shape: many short lines, each a run, scrolling the screen many times over.
+TEST(ConsoleRuns, ScreenFileOfManyLinesGivesTheSameScreen) {
+  std::string file;
+  for (int line = 0; line < 3000; ++line) {
+    std::string text = "\x1b[0;" + std::to_string(30 + line % 8) + "mLine " + std::to_string(line) + " ";
+    text.resize(static_cast<std::size_t>(70 + line % 15), static_cast<char>('a' + line % 26));
+    file += text + (line % 7 == 0 ? "\n" : "\r\n");
+  }
+  std::mt19937 random(3);
+  for (bool status : {false, true}) {
+    for (const auto& cuts : CutsFor(file.size(), random)) ExpectSameScreens(file, cuts, status, "file");
+  }
+}
+
+}  // namespace

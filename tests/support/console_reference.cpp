@@ -1,0 +1,326 @@
+// The local console's ANSI.SYS interpreter as it was, byte by byte: a byte table per parser
+// state and a table from CSI final byte to handler. Tests and the fuzz target hold the run-based
+// interpreter to it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "support/console_reference.h"
+
+namespace {
+
+enum ParserState : uint8_t { kGround, kEscape, kCsi, kStateCount };
+
+enum class Action : uint8_t {
+  Print,        // the byte is a glyph in a cell
+  Execute,      // a control byte
+  EnterEscape,  // ESC
+  EnterCsi,     // ESC [
+  Digit,        // a parameter digit
+  Separator,    // ;
+  Private,      // ? = < > before the parameters
+  Ignore,       // intermediate bytes, kept out of the cells
+  Dispatch,     // the final byte of a CSI sequence
+  AbandonEscape,  // ESC not followed by [: ANSI.SYS shows the ESC and goes on with the byte
+  AbandonCsi,     // a byte that cannot be in a sequence ends it and is handled as text
+};
+
+struct Transition {
+  Action action;
+  ParserState next;
+};
+
+using StateTable = std::array<std::array<Transition, 256>, kStateCount>;
+
+constexpr void SetRange(StateTable& table, ParserState state, int lo, int hi, Action action,
+                        ParserState next) {
+  for (int b = lo; b <= hi; ++b) table[state][b] = {action, next};
+}
+
+constexpr StateTable BuildStateTable() {
+  StateTable table{};
+  SetRange(table, kGround, 0x00, 0x1F, Action::Execute, kGround);
+  SetRange(table, kGround, 0x1B, 0x1B, Action::EnterEscape, kEscape);
+  SetRange(table, kGround, 0x20, 0xFF, Action::Print, kGround);
+
+  SetRange(table, kEscape, 0x00, 0xFF, Action::AbandonEscape, kGround);
+  SetRange(table, kEscape, '[', '[', Action::EnterCsi, kCsi);
+
+  SetRange(table, kCsi, 0x00, 0xFF, Action::AbandonCsi, kGround);
+  SetRange(table, kCsi, 0x20, 0x2F, Action::Ignore, kCsi);
+  SetRange(table, kCsi, '0', '9', Action::Digit, kCsi);
+  SetRange(table, kCsi, ';', ';', Action::Separator, kCsi);
+  SetRange(table, kCsi, 0x3C, 0x3F, Action::Private, kCsi);
+  SetRange(table, kCsi, 0x40, 0x7E, Action::Dispatch, kGround);
+  return table;
+}
+
+constexpr StateTable kStateTable = BuildStateTable();
+
+// Keeps a long digit run from overflowing; no screen distance is this large.
+constexpr int kMaxParamValue = 9999;
+constexpr uint8_t kDefaultAttr = 0x07;
+constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kBrightBit = 0x08;
+constexpr int kTabWidth = 8;
+
+// ANSI colour digit to PC colour number.
+constexpr std::array<uint8_t, 8> kPcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int CellIndex(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
+
+void BlankCells(LocalScreen& s, int from, int to) {
+  std::fill(s.cells.begin() + from, s.cells.begin() + to, ScreenCell{' ', s.attr});
+}
+
+void ScrollScreenUp(LocalScreen& s) {
+  std::copy(s.cells.begin() + kScreenCols, s.cells.end(), s.cells.begin());
+  BlankCells(s, (kScreenRows - 1) * kScreenCols, kScreenRows * kScreenCols);
+}
+
+void LineFeed(LocalScreen& s) {
+  if (s.cursorRow < kScreenRows) {
+    ++s.cursorRow;
+  } else {
+    ScrollScreenUp(s);
+  }
+}
+
+void PutGlyph(LocalScreen& s, uint8_t ch) {
+  s.cells[CellIndex(s.cursorCol, s.cursorRow)] = ScreenCell{ch, s.attr};
+  // ANSI.SYS wraps at once after the last column.
+  if (++s.cursorCol > kScreenCols) {
+    s.cursorCol = 1;
+    LineFeed(s);
+  }
+}
+
+void ClearAndHome(LocalScreen& s) {
+  BlankCells(s, 0, kScreenCols * kScreenRows);
+  s.cursorCol = 1;
+  s.cursorRow = 1;
+}
+
+void ExecuteControl(LocalScreen& s, uint8_t ch) {
+  switch (ch) {
+    case '\r':
+      s.cursorCol = 1;
+      break;
+    case '\n':
+      LineFeed(s);
+      break;
+    case '\b':
+      if (s.cursorCol > 1) --s.cursorCol;
+      break;
+    case '\a':  // the bell sounds; no cell changes
+      break;
+    case '\t':
+      s.cursorCol = std::min(kScreenCols, ((s.cursorCol - 1) / kTabWidth + 1) * kTabWidth + 1);
+      break;
+    case '\f':  // a console clears on a form feed, as the door's plain-text clear expects
+      ClearAndHome(s);
+      break;
+    default:
+      PutGlyph(s, ch);
+      break;
+  }
+}
+
+// Parameter i, with 0 or a missing value standing for the default.
+int Param(const AnsiParser& p, int i, int defaultValue) {
+  int v = i < p.paramCount ? p.params[i] : 0;
+  return v == 0 ? defaultValue : v;
+}
+
+int RawParam(const AnsiParser& p, int i) { return i < p.paramCount ? p.params[i] : 0; }
+
+void CursorUp(LocalScreen& s) { s.cursorRow = std::max(1, s.cursorRow - Param(s.parser, 0, 1)); }
+void CursorDown(LocalScreen& s) {
+  s.cursorRow = std::min(kScreenRows, s.cursorRow + Param(s.parser, 0, 1));
+}
+void CursorRight(LocalScreen& s) {
+  s.cursorCol = std::min(kScreenCols, s.cursorCol + Param(s.parser, 0, 1));
+}
+void CursorLeft(LocalScreen& s) { s.cursorCol = std::max(1, s.cursorCol - Param(s.parser, 0, 1)); }
+
+void CursorPosition(LocalScreen& s) {
+  s.cursorRow = std::clamp(Param(s.parser, 0, 1), 1, kScreenRows);
+  s.cursorCol = std::clamp(Param(s.parser, 1, 1), 1, kScreenCols);
+}
+
+void EraseDisplay(LocalScreen& s) {
+  int here = CellIndex(s.cursorCol, s.cursorRow);
+  switch (RawParam(s.parser, 0)) {
+    case 0:
+      BlankCells(s, here, kScreenCols * kScreenRows);
+      break;
+    case 1:
+      BlankCells(s, 0, here + 1);
+      break;
+    case 2:  // 2J also homes the cursor
+      ClearAndHome(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void EraseLine(LocalScreen& s) {
+  int rowStart = CellIndex(1, s.cursorRow);
+  int here = CellIndex(s.cursorCol, s.cursorRow);
+  switch (RawParam(s.parser, 0)) {
+    case 0:
+      BlankCells(s, here, rowStart + kScreenCols);
+      break;
+    case 1:
+      BlankCells(s, rowStart, here + 1);
+      break;
+    case 2:
+      BlankCells(s, rowStart, rowStart + kScreenCols);
+      break;
+    default:
+      break;
+  }
+}
+
+void ApplySgr(uint8_t& attr, int code) {
+  if (code == 0) {
+    attr = kDefaultAttr;
+  } else if (code == 1) {
+    attr |= kBrightBit;  // bold is the bright foreground
+  } else if (code == 5) {
+    attr |= kBlinkBit;
+  } else if (code == 7) {
+    attr = static_cast<uint8_t>((attr & (kBlinkBit | kBrightBit)) | ((attr & 0x07) << 4) |
+                                ((attr >> 4) & 0x07));
+  } else if (code == 8) {  // concealed: the foreground takes the background's colour
+    attr = static_cast<uint8_t>((attr & 0xF0) | ((attr >> 4) & 0x07));
+  } else if (code >= 30 && code <= 37) {
+    attr = static_cast<uint8_t>((attr & 0xF8) | kPcColourOfAnsi[code - 30]);
+  } else if (code >= 40 && code <= 47) {
+    attr = static_cast<uint8_t>((attr & 0x8F) | (kPcColourOfAnsi[code - 40] << 4));
+  }
+}
+
+void SelectGraphicRendition(LocalScreen& s) {
+  if (s.parser.paramCount == 0) {
+    ApplySgr(s.attr, 0);
+    return;
+  }
+  for (int i = 0; i < s.parser.paramCount; ++i) ApplySgr(s.attr, s.parser.params[i]);
+}
+
+void SaveCursor(LocalScreen& s) {
+  s.savedCol = s.cursorCol;
+  s.savedRow = s.cursorRow;
+}
+
+void RestoreCursor(LocalScreen& s) {
+  s.cursorCol = s.savedCol;
+  s.cursorRow = s.savedRow;
+}
+
+using CsiHandler = void (*)(LocalScreen&);
+using CsiTable = std::array<CsiHandler, 128>;
+
+constexpr CsiTable BuildCsiTable() {
+  CsiTable table{};
+  table['A'] = CursorUp;
+  table['B'] = CursorDown;
+  table['C'] = CursorRight;
+  table['D'] = CursorLeft;
+  table['H'] = CursorPosition;
+  table['f'] = CursorPosition;
+  table['J'] = EraseDisplay;
+  table['K'] = EraseLine;
+  table['m'] = SelectGraphicRendition;
+  table['s'] = SaveCursor;
+  table['u'] = RestoreCursor;
+  return table;
+}
+
+constexpr CsiTable kCsiTable = BuildCsiTable();
+
+void DispatchCsi(LocalScreen& s, uint8_t final) {
+  // Private sequences (mode changes such as ESC[?7h) change nothing in the cells.
+  if (s.parser.private_) return;
+  if (CsiHandler handler = kCsiTable[final]) handler(s);
+}
+
+void ClearParams(AnsiParser& p) {
+  p.params.fill(0);
+  p.paramCount = 0;
+  p.private_ = false;
+}
+
+void AddDigit(AnsiParser& p, uint8_t digit) {
+  if (p.paramCount == 0) p.paramCount = 1;
+  int& v = p.params[p.paramCount - 1];
+  v = std::min(kMaxParamValue, v * 10 + (digit - '0'));
+}
+
+void NextParam(AnsiParser& p) {
+  if (p.paramCount == 0) p.paramCount = 1;
+  // Parameters beyond the record's room are dropped.
+  if (p.paramCount < static_cast<int>(p.params.size())) ++p.paramCount;
+}
+
+void GroundByte(LocalScreen& s, uint8_t b);
+
+void Step(LocalScreen& s, uint8_t b) {
+  const Transition t = kStateTable[s.parser.state][b];
+  s.parser.state = t.next;
+  switch (t.action) {
+    case Action::Print:
+      PutGlyph(s, b);
+      break;
+    case Action::Execute:
+      ExecuteControl(s, b);
+      break;
+    case Action::EnterEscape:
+    case Action::Ignore:
+      break;
+    case Action::EnterCsi:
+      ClearParams(s.parser);
+      break;
+    case Action::Digit:
+      AddDigit(s.parser, b);
+      break;
+    case Action::Separator:
+      NextParam(s.parser);
+      break;
+    case Action::Private:
+      s.parser.private_ = true;
+      break;
+    case Action::Dispatch:
+      DispatchCsi(s, b);
+      break;
+    case Action::AbandonEscape:
+      PutGlyph(s, 0x1B);
+      GroundByte(s, b);
+      break;
+    case Action::AbandonCsi:
+      GroundByte(s, b);
+      break;
+  }
+}
+
+void GroundByte(LocalScreen& s, uint8_t b) {
+  s.parser.state = kGround;
+  Step(s, b);
+}
+
+}  // namespace
+
+void ReferenceConsoleWrite(LocalScreen& screen, std::string_view bytes) {
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    // Plain text is most of what a console gets: straight into the cell.
+    if (screen.parser.state == kGround && b >= 0x20) {
+      PutGlyph(screen, b);
+    } else {
+      Step(screen, b);
+    }
+  }
+}

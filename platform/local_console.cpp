@@ -25,8 +25,9 @@ constexpr std::size_t kTranscriptBlock = 64 * 1024;
 // At the end of the run the rest of the transcript waits this long for a reader that takes
 // nothing, as the caller's line waits for its last bytes.
 constexpr int kLastTranscriptWaitMs = 60000;
-// While text streams in without a wait, the full-screen view still follows at this pace.
-constexpr long kRefreshIntervalNs = 40'000'000;
+// While text streams in without a wait, the full-screen view follows at this pace, never
+// faster: drawing it per write would cost more than the text.
+constexpr long kRefreshIntervalNs = 50'000'000;
 
 struct LocalConsole {
   LocalScreen screen;
@@ -60,28 +61,31 @@ void EnsureCleanupRegistered(LocalConsole& c) {
 }
 
 // Writes what standard output takes without waiting for it; a reader that has gone ends the
-// transcript, and the session goes on without it.
+// transcript, and the session goes on without it. What left is taken off the buffer once.
 void WriteWhatFits(LocalConsole& c) {
-  while (!c.transcript.empty() && !c.transcriptBroken) {
-    std::size_t chunk = c.transcript.size();
+  std::size_t sent = 0;
+  while (sent < c.transcript.size() && !c.transcriptBroken) {
+    std::size_t chunk = c.transcript.size() - sent;
     if (c.outputMayBlock) {
       // A pipe takes a write of PIPE_BUF bytes at once whenever poll reports room.
       pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, 0) <= 0) return;
+      if (poll(&out, 1, 0) <= 0) break;
       chunk = std::min<std::size_t>(chunk, PIPE_BUF);
     }
-    ssize_t n = write(STDOUT_FILENO, c.transcript.data(), chunk);
+    ssize_t n = write(STDOUT_FILENO, c.transcript.data() + sent, chunk);
     if (n > 0) {
-      c.transcript.erase(0, static_cast<std::size_t>(n));
+      sent += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
-      return;  // a non-blocking output shared with the BBS
+      break;  // a non-blocking output shared with the BBS
     } else if (n < 0 && errno == EINTR) {
-      if (HangupRequested()) return;
+      if (HangupRequested()) break;
     } else {
       c.transcriptBroken = true;
       c.transcript.clear();
+      return;
     }
   }
+  c.transcript.erase(0, sent);
 }
 
 // Holds the door until the transcript has left, as a full line holds it; a hang-up signal or

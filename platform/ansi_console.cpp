@@ -321,7 +321,9 @@ void PutText(LocalScreen& s, std::string_view run) {
   while (!run.empty()) {
     const std::size_t piece = std::min<std::size_t>(run.size(), kScreenCols - s.cursorCol + 1);
     ScreenCell* cell = &s.cells[CellIndex(s.cursorCol, s.cursorRow)];
-    for (std::size_t i = 0; i < piece; ++i) cell[i] = ScreenCell{static_cast<uint8_t>(run[i]), s.attr};
+    const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < piece; ++i) cell[i] = ScreenCell{static_cast<uint8_t>(run[i]), attr};
     run.remove_prefix(piece);
     s.cursorCol += static_cast<int>(piece);
     if (s.cursorCol > kScreenCols) {

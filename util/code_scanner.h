@@ -35,8 +35,11 @@ constexpr Class ByteClass(const ByteClasses<Class>& table, char byte) {
 // The position of the first marked byte of `text`; text.size() when every byte is plain.
 template <typename Class>
 constexpr std::size_t FindMarked(const ByteClasses<Class>& table, std::string_view text) {
+  const auto plain = [&](std::size_t i) { return ByteClass(table, text[i]) == Class{}; };
   std::size_t at = 0;
-  while (at < text.size() && ByteClass(table, text[at]) == Class{}) ++at;
+  // Four bytes a step while all are plain: runs of text are long.
+  while (at + 4 <= text.size() && plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
+  while (at < text.size() && plain(at)) ++at;
   return at;
 }
 

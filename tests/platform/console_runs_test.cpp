@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kLastTextRow = 23;  // rows 24 and 25 hold the status line while it is shown
-
 std::string Describe(const LocalScreen& s) {
   std::ostringstream out;
   out << "cursor " << s.cursorCol << "," << s.cursorRow << " attr " << int{s.attr} << " saved "
@@ -59,8 +57,8 @@ LocalScreen StartScreen(bool statusLine) {
   LocalScreen s;
   if (statusLine) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      CellAt(s, col, 24) = ScreenCell{static_cast<uint8_t>('0' + col % 10), 0x1F};
-      CellAt(s, col, 25) = ScreenCell{'=', 0x70};
+      CellAt(s, col, kStatusTopRow) = ScreenCell{static_cast<uint8_t>('0' + col % 10), 0x1F};
+      CellAt(s, col, kStatusBottomRow) = ScreenCell{'=', 0x70};
     }
   }
   return s;

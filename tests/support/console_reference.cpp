@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/console_reference.h"
+#include "util/pc_colours.h"
 
 namespace {
 
@@ -60,15 +61,7 @@ constexpr StateTable kStateTable = BuildStateTable();
 
 // Keeps a long digit run from overflowing; no screen distance is this large.
 constexpr int kMaxParamValue = 9999;
-constexpr uint8_t kDefaultAttr = 0x07;
-constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kBrightBit = 0x08;
 constexpr int kTabWidth = 8;
-
-// ANSI colour digit to PC colour number.
-constexpr std::array<uint8_t, 8> kPcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int CellIndex(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
 
 void BlankCells(LocalScreen& s, int from, int to) {
   std::fill(s.cells.begin() + from, s.cells.begin() + to, ScreenCell{' ', s.attr});
@@ -186,7 +179,7 @@ void EraseLine(LocalScreen& s) {
 
 void ApplySgr(uint8_t& attr, int code) {
   if (code == 0) {
-    attr = kDefaultAttr;
+    attr = kGreyOnBlack;
   } else if (code == 1) {
     attr |= kBrightBit;  // bold is the bright foreground
   } else if (code == 5) {
@@ -197,9 +190,9 @@ void ApplySgr(uint8_t& attr, int code) {
   } else if (code == 8) {  // concealed: the foreground takes the background's colour
     attr = static_cast<uint8_t>((attr & 0xF0) | ((attr >> 4) & 0x07));
   } else if (code >= 30 && code <= 37) {
-    attr = static_cast<uint8_t>((attr & 0xF8) | kPcColourOfAnsi[code - 30]);
+    attr = static_cast<uint8_t>((attr & 0xF8) | PcColourOfAnsi(code - 30));
   } else if (code >= 40 && code <= 47) {
-    attr = static_cast<uint8_t>((attr & 0x8F) | (kPcColourOfAnsi[code - 40] << 4));
+    attr = static_cast<uint8_t>((attr & 0x8F) | (PcColourOfAnsi(code - 40) << 4));
   }
 }
 

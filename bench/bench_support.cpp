@@ -172,6 +172,16 @@ int WaitChild(BenchChild& child, int timeoutMs, rusage* usage) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+double RunToEndMs(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, rusage* usage) {
+  BenchChild child = StartChild(program, args, directory, {}, false);
+  rusage own{};
+  int status = 0;
+  while (wait4(child.pid, &status, 0, usage != nullptr ? usage : &own) < 0 && errno == EINTR) {
+  }
+  return (NowNs() - child.startedNs) / 1e6;
+}
+
 void KillChild(BenchChild& child) {
   kill(child.pid, SIGKILL);
   WaitChild(child, 10000);

@@ -40,6 +40,11 @@ void SendKeys(BenchChild& child, std::string_view keys);
 
 // Waits for the child (killing it after the time-out); exit code, or 128 + signal.
 int WaitChild(BenchChild& child, int timeoutMs, rusage* usage = nullptr);
+// Runs `program` in `directory` to its end with no caller line (standard output /dev/null),
+// waiting in the kernel, so that a short run is not rounded up to a polling step; its wall time
+// in milliseconds from just before fork.
+double RunToEndMs(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& directory, rusage* usage = nullptr);
 // Kills the child and reaps it.
 void KillChild(BenchChild& child);
 // CPU time the running child has used so far, in nanoseconds (/proc/PID/schedstat).

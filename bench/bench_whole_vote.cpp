@@ -1,6 +1,7 @@
 // One whole vote (menu choice, card, answers question, vote, comment question, write, the menu
-// again) with 10, 100 and 1,000 queued entries, against the same with 10; and the peak resident
-// memory of those sessions against cat's.
+// again) with 10, 100 and 1,000 queued entries, against the same with 10, and with 1,000 against
+// `cat TNUV.DAT > /dev/null` of the same queue; and the peak resident memory of those sessions
+// against cat's.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -54,11 +55,20 @@ VoteRun BestVote(const VoteBbs& bbs, int entries) {
   return best;
 }
 
-long CatMaxRssKb(const VoteBbs& bbs) {
-  BenchChild cat = StartChild("/bin/cat", {"TNUV.DAT"}, bbs.Dir(), {}, false);
-  rusage usage{};
-  WaitChild(cat, kTimeoutMs, &usage);
-  return usage.ru_maxrss;
+struct CatRun {
+  double ms = std::numeric_limits<double>::max();
+  long maxRssKb = 0;
+};
+
+// cat of the queue as it stands, the best of a few runs (the first also warms the page cache).
+CatRun BestCat(const VoteBbs& bbs) {
+  CatRun best;
+  for (int i = 0; i < Repeats(5) + 1; ++i) {
+    rusage usage{};
+    best.ms = std::min(best.ms, RunToEndMs("/bin/cat", {"TNUV.DAT"}, bbs.Dir(), &usage));
+    best.maxRssKb = std::max(best.maxRssKb, usage.ru_maxrss);
+  }
+  return best;
 }
 
 }  // namespace
@@ -70,15 +80,20 @@ int main() {
   bbs.WriteVoteConfig(config);
   const VoteRun ten = BestVote(bbs, 10);
   long peakKb = ten.maxRssKb;
+  VoteRun thousand;
   for (int entries : {10, 100, 1000}) {
     const VoteRun run = entries == 10 ? ten : BestVote(bbs, entries);
     peakKb = std::max(peakKb, run.maxRssKb);
     const double allowed = ten.ms * entries / 10.0 * 1.2;
     PrintRow("whole vote, " + std::to_string(entries) + " queued (vs 10)", run.ms, "ms", ten.ms,
              "linear at most", run.ms <= std::max(allowed, ten.ms * 1.5));
+    if (entries == 1000) thousand = run;
   }
-  const long catKb = CatMaxRssKb(bbs);
-  PrintRow("peak resident memory of a session (vs cat)", peakKb / 1024.0, "MiB", catKb / 1024.0,
-           "under 8 MiB", peakKb < 8 * 1024);
+  // The queue of the last runs: 1,000 entries, one vote more on the first.
+  const CatRun cat = BestCat(bbs);
+  PrintRow("whole vote, 1000 queued (vs cat TNUV.DAT > /dev/null)", thousand.ms, "ms", cat.ms,
+           "at most 1.0x cat", thousand.ms <= cat.ms);
+  PrintRow("peak resident memory of a session (vs cat)", peakKb / 1024.0, "MiB",
+           cat.maxRssKb / 1024.0, "under 8 MiB", peakKb < 8 * 1024);
   return 0;
 }

@@ -28,6 +28,8 @@ table() {
   echo "Door: $build/tvote. Each figure and its reference are measured in the same run."
   echo
   table
+  # Hand-written notes on the figures (profiles), kept across runs.
+  if [ -f "$here/NOTES.md" ]; then echo; cat "$here/NOTES.md"; fi
 } >"$here/RESULTS.md"
 echo
 table

@@ -1,16 +1,13 @@
 #include "vote/ballot.h"
 
-bool OpenToCaller(const VoteRecord& record, int16_t callerNumber) {
-  return !HasVoted(record, callerNumber) && record.VoterCount < kMaxVoters;
-}
-
-BallotList BuildBallot(const std::vector<VoteRecord>& queue, int16_t callerNumber) {
-  BallotList ballot;
-  for (std::size_t i = 0; i < queue.size() && ballot.Count < kBallotSize; ++i) {
-    if (!OpenToCaller(queue[i], callerNumber)) continue;
-    ballot.Entries[ballot.Count] = {static_cast<int16_t>(i), queue[i].UserNumber,
-                                    queue[i].NewUserName};
+bool AddToBallot(BallotList& ballot, int32_t record, std::span<const uint8_t> bytes,
+                 int16_t callerNumber) {
+  if (ballot.Count >= kBallotSize) return false;
+  if (!HasVoted(bytes, callerNumber) && StoredVoterCount(bytes) < kMaxVoters) {
+    ballot.Entries[ballot.Count] = {static_cast<int16_t>(record),
+                                    GetField(bytes, VoteRecordField::kUserNumber),
+                                    GetField(bytes, VoteRecordField::kNewUserName)};
     ++ballot.Count;
   }
-  return ballot;
+  return ballot.Count < kBallotSize;
 }

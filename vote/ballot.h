@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "util/limited_text.h"
 #include "vote/vote_record.h"
@@ -23,8 +23,8 @@ struct BallotList {
   int16_t Count = 0;                               // shown by prompt code NU
 };
 
-// An entry the caller can still vote on: not voted yet, and room left for the vote.
-bool OpenToCaller(const VoteRecord& record, int16_t callerNumber);
-
-// The first kBallotSize entries of `queue` open to `callerNumber`.
-BallotList BuildBallot(const std::vector<VoteRecord>& queue, int16_t callerNumber);
+// One step of the pass that draws the ballot: adds queue record `record` (its bytes) when it is
+// open to `callerNumber` (not voted on yet, room left for the vote), reading only the fields
+// the ballot needs. False once the ballot is full: the pass need read no further.
+bool AddToBallot(BallotList& ballot, int32_t record, std::span<const uint8_t> bytes,
+                 int16_t callerNumber);

@@ -1,17 +1,30 @@
 #pragma once
-// The vote queue as it stands at one moment, for listings that must not trip over another
-// node removing entries between counting the records and reading them.
+// The vote queue as it stands at one moment, read in one pass under the queue lock, for
+// listings and the vote dialogue, which must not trip over another node removing entries
+// between counting the records and reading them. A file that cannot be opened is a fatal file
+// error.
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "vote/vote_queue.h"
 #include "vote/vote_record.h"
 
 struct VoteRun;
 
-// Every whole record of TNUV.DAT, read under the queue lock. A file that cannot be opened is a
-// fatal file error.
+// Passes the queue under its lock until `visit` stops (PassQueue); returns the last record of
+// the file (read by itself when the pass stopped early), which the prompt codes after a
+// listing show; nothing for an empty queue.
+std::optional<VoteRecord> ListQueue(const QueueVisitor& visit);
+
+// Every whole record of TNUV.DAT, through ListQueue.
 std::vector<VoteRecord> ReadQueueSnapshot();
 
 // ReadQueueSnapshot for a listing the caller is shown: the prompt codes then show its last
 // entry (an empty queue leaves the run's CurrentRecord as it was).
 std::vector<VoteRecord> ListQueueForCaller(VoteRun& run);
+
+// The entry of `userNumber` as it stands now, or nothing when it has left the queue. It is
+// looked for at `likelyRecord` first (where a listing saw it) and only then by a pass.
+std::optional<VoteRecord> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord);

@@ -1,6 +1,7 @@
 #include "vote/top_menu.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,6 @@ constexpr std::string_view kCommentDropped =
     "That new user has all the comments it can hold; your comment was not kept.";
 
 enum class MenuAction { Quit, Continue };
-
-// The dialogue's copy of the entry, found by its key wherever it now stands.
-std::optional<VoteRecord> FreshEntry(int16_t userNumber) {
-  for (const VoteRecord& record : ReadQueueSnapshot()) {
-    if (record.UserNumber == userNumber) return record;
-  }
-  return std::nullopt;
-}
 
 // Why the entry cannot take the caller's vote, or nothing when it can.
 std::optional<std::string_view> RefusalFor(VoteOutcome outcome) {
@@ -149,7 +142,14 @@ void ShowMenuPass(const VoteRun& run) {
 }  // namespace
 
 void RefreshBallot(VoteRun& run) {
-  run.Ballot = BuildBallot(ListQueueForCaller(run), run.CallerNumber);
+  // Only the fields the ballot shows are read, and the pass stops when the ballot is full.
+  BallotList ballot;
+  const std::optional<VoteRecord> last =
+      ListQueue([&](int32_t record, std::span<const uint8_t> bytes) {
+        return AddToBallot(ballot, record, bytes, run.CallerNumber);
+      });
+  if (last) run.CurrentRecord = *last;
+  run.Ballot = ballot;
 }
 
 void ShowVoteCard(const VoteRun& run) {
@@ -167,7 +167,8 @@ void ShowVoteCard(const VoteRun& run) {
 
 void CastVote(VoteRun& run, int n) {
   const BallotEntry& entry = run.Ballot.Entries[n - 1];
-  const std::optional<VoteRecord> fresh = FreshEntry(entry.UserNumber);
+  // The dialogue's copy of the entry, found by its key wherever it now stands.
+  const std::optional<VoteRecord> fresh = ReadQueueEntry(entry.UserNumber, entry.Record);
   if (!fresh) {
     SayLine(kEntryClosed);
     return;

@@ -39,19 +39,23 @@ struct FoundEntry {
   RecordBytes Bytes;
 };
 
-// The first record whose UserNumber is `userNumber`. Runs under the caller's lock.
-FoundEntry FindEntry(RecordFile& file, int16_t userNumber) {
+// The first entry of `userNumber`, found by one whole pass (which finishes a half-done
+// removal anywhere in the file before the caller changes it). Runs under the caller's lock.
+FoundEntry FindEntry(QueueLock& lock, int16_t userNumber) {
   FoundEntry found;
-  const int32_t count = RecordCount(file);
-  for (int32_t i = 0; i < count; ++i) {
-    RecordBytes read = ReadBytes(file, i);
-    if (DecodeVoteRecord(read).UserNumber == userNumber) {
-      found.Record = i;
-      found.Bytes = std::move(read);
-      return found;
+  PassQueue(lock, [&](int32_t record, std::span<const uint8_t> bytes) {
+    if (found.Record == kNotFound && GetField(bytes, VoteRecordField::kUserNumber) == userNumber) {
+      found.Record = record;
+      found.Bytes.assign(bytes.begin(), bytes.end());
     }
-  }
+    return true;
+  });
   return found;
+}
+
+// A pass that only finishes a half-done removal, before a change that needs no entry.
+void FinishRemoval(QueueLock& lock) {
+  PassQueue(lock, [](int32_t, std::span<const uint8_t>) { return true; });
 }
 
 // Appends a fresh entry for the caller after the last whole record (a trailing part of a
@@ -78,27 +82,6 @@ void RemoveLocked(RecordFile& file, int32_t record) {
   TruncateRecords(file, count - 1);
 }
 
-// The first of two equal neighbours, or kNotFound. Reads a run of records at a time, keeping
-// the last one of each run to compare with the next.
-int32_t FindTwinRecords(RecordFile& file) {
-  constexpr int32_t kRecordsPerRead = 16;
-  const int32_t count = RecordCount(file);
-  RecordBytes run(kVoteRecordSize * (kRecordsPerRead + 1));
-  const auto recordAt = [&](int32_t slot) {
-    return run.begin() + static_cast<std::ptrdiff_t>(kVoteRecordSize) * slot;
-  };
-  for (int32_t first = 0; first < count; first += kRecordsPerRead) {
-    const int32_t inRun = std::min(kRecordsPerRead, count - first);
-    // Slot 0 holds the record before this run (none for the first run).
-    ReadRecord(file, first, std::span(run).subspan(kVoteRecordSize, kVoteRecordSize * inRun));
-    for (int32_t k = first == 0 ? 1 : 0; k < inRun; ++k) {
-      if (std::equal(recordAt(k), recordAt(k + 1), recordAt(k + 1))) return first + k - 1;
-    }
-    std::copy(recordAt(inRun), recordAt(inRun + 1), recordAt(0));
-  }
-  return kNotFound;
-}
-
 void CountVote(VoteRecord& entry, char key) {
   switch (std::toupper(static_cast<unsigned char>(key))) {
     case 'Y':
@@ -115,9 +98,43 @@ void CountVote(VoteRecord& entry, char key) {
 
 }  // namespace
 
-QueueLock::QueueLock(RecordFile& file) : lock_(file) {
-  for (int32_t twin = FindTwinRecords(file); twin != kNotFound; twin = FindTwinRecords(file)) {
-    RemoveLocked(file, twin + 1);
+void PassQueue(QueueLock& lock, const QueueVisitor& visit) {
+  // 16 records are about 100 KiB: few reads for a long queue, little memory for a short one.
+  constexpr int32_t kRecordsPerRead = 16;
+  RecordFile& file = lock.File();
+  int32_t count = RecordCount(file);
+  // Slot 0 holds the record before the run in slots 1 to kRecordsPerRead.
+  RecordBytes run(kVoteRecordSize * (kRecordsPerRead + 1));
+  const auto slot = [&](int32_t k) {
+    return std::span<const uint8_t>(run).subspan(kVoteRecordSize * static_cast<std::size_t>(k),
+                                                 kVoteRecordSize);
+  };
+  const auto keepAsPrevious = [&](int32_t k) {
+    if (k > 0) std::copy(slot(k).begin(), slot(k).end(), run.begin());
+  };
+  int32_t next = 0;  // the first record not yet read
+  while (next < count) {
+    const int32_t inRun = std::min(kRecordsPerRead, count - next);
+    const std::size_t runBytes = kVoteRecordSize * static_cast<std::size_t>(inRun);
+    ReadRecord(file, next, std::span(run).subspan(kVoteRecordSize, runBytes));
+    int32_t k = 1;
+    for (; k <= inRun; ++k) {
+      const int32_t record = next + k - 1;
+      if (record > 0 && std::ranges::equal(slot(k - 1), slot(k))) break;
+      if (!visit(record, slot(k))) return;
+    }
+    if (k <= inRun) {
+      // The twin of record next + k - 2: the removal is finished and the pass goes on from
+      // where the twin stood, which now holds the record after it.
+      const int32_t twin = next + k - 1;
+      RemoveLocked(file, twin);
+      count = RecordCount(file);
+      keepAsPrevious(k - 1);
+      next = twin;
+      continue;
+    }
+    keepAsPrevious(inRun);
+    next += inRun;
   }
 }
 
@@ -142,7 +159,7 @@ QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
   {
     // Search and append under one lock, so that two nodes never queue the same user twice.
     QueueLock lock(queue);
-    const FoundEntry found = FindEntry(queue, callerNumber);
+    const FoundEntry found = FindEntry(lock, callerNumber);
     if (found.Record != kNotFound) {
       result.Entry = DecodeVoteRecord(found.Bytes);
       return result;
@@ -158,12 +175,14 @@ VoteRecord AddQueueEntry(RecordFile& queue, int16_t callerNumber, std::string_vi
   int error = ReopenQueue(queue);
   if (error != kDosOk) FatalFileError(kQueueFileName, error);
   QueueLock lock(queue);
+  FinishRemoval(lock);
   return AppendCallerEntry(queue, callerNumber, userName);
 }
 
 void RemoveQueueEntry(RecordFile& queue, int16_t record) {
   RecordFile& file = OpenedQueue(queue);
   QueueLock lock(file);
+  FinishRemoval(lock);
   if (record >= 0 && record < RecordCount(file)) {
     AppendDecision(DecisionEvent::Removed, DecodeVoteRecord(ReadBytes(file, record)));
   }
@@ -180,7 +199,7 @@ bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
                      const std::function<QueueSettlement(const VoteRecord&)>& settle) {
   RecordFile& file = OpenedQueue(queue);
   QueueLock lock(file);
-  const FoundEntry found = FindEntry(file, userNumber);
+  const FoundEntry found = FindEntry(lock, userNumber);
   if (found.Record == kNotFound) return false;
   const VoteRecord entry = DecodeVoteRecord(found.Bytes);
   const QueueSettlement settled = settle(entry);
@@ -200,7 +219,7 @@ VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig&
   RecordFile& file = OpenedQueue(queue);
   VoteResult result;
   QueueLock lock(file);
-  FoundEntry found = FindEntry(file, cast.UserNumber);
+  FoundEntry found = FindEntry(lock, cast.UserNumber);
   if (found.Record == kNotFound) {
     result.Outcome = VoteOutcome::EntryGone;
     return result;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,17 +32,28 @@
 
 constexpr std::string_view kQueueFileName = "TNUV.DAT";
 
-// The exclusive lock for one read-modify-write of the queue. A removal moves the records after
-// the entry down one by one and then cuts the file, so a node killed in between leaves one
-// record twice, side by side and byte for byte; no two entries are ever equal otherwise (one
-// entry per user). Taking the lock first finishes such a removal.
+// The exclusive lock for one read or read-modify-write of the queue.
 class QueueLock {
  public:
-  explicit QueueLock(RecordFile& file);
+  explicit QueueLock(RecordFile& file) : file_(file), lock_(file) {}
+  RecordFile& File() { return file_; }
 
  private:
+  RecordFile& file_;
   RecordFileLock lock_;
 };
+
+// One record of a pass: its number and its bytes, valid during the call only. False stops the
+// pass there.
+using QueueVisitor = std::function<bool(int32_t record, std::span<const uint8_t> bytes)>;
+
+// The one pass over the queue under `lock`, many records per read, visiting the whole records
+// in order. A removal moves the records after the entry down one by one and then cuts the file,
+// so a node killed in between leaves one record twice, side by side and byte for byte; no two
+// entries are ever equal otherwise (one entry per user). The pass finishes such a removal where
+// it meets the twins, before it visits them, so every record visited is one entry. A change
+// lets the pass run to the end first; a read may stop it early.
+void PassQueue(QueueLock& lock, const QueueVisitor& visit);
 
 // (Re)opens TNUV.DAT read/write as `queue`; false when it cannot be opened (a read-only file
 // included).

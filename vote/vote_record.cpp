@@ -14,7 +14,7 @@ VoteRecord DecodeVoteRecord(std::span<const uint8_t> bytes) {
   record.NoVotes = GetField(bytes, F::kNoVotes);
   record.AbstainVotes = GetField(bytes, F::kAbstainVotes);
   // Counts beyond the stored entries (a corrupt file) would index past the tables.
-  record.VoterCount = std::clamp<int16_t>(GetField(bytes, F::kVoterCount), 0, kMaxVoters);
+  record.VoterCount = StoredVoterCount(bytes);
   record.CommentCount = std::clamp<int16_t>(GetField(bytes, F::kCommentCount), 0, kMaxComments);
   record.UserNumber = GetField(bytes, F::kUserNumber);
   for (std::size_t k = 0; k < F::kComments.count; ++k) {
@@ -45,4 +45,16 @@ bool HasVoted(const VoteRecord& record, int16_t caller) {
   int used = std::clamp<int>(record.VoterCount, 0, kMaxVoters);
   return std::find(record.Voters.begin(), record.Voters.begin() + used, caller) !=
          record.Voters.begin() + used;
+}
+
+int16_t StoredVoterCount(std::span<const uint8_t> bytes) {
+  return std::clamp<int16_t>(GetField(bytes, F::kVoterCount), 0, kMaxVoters);
+}
+
+bool HasVoted(std::span<const uint8_t> bytes, int16_t caller) {
+  const int16_t used = StoredVoterCount(bytes);
+  for (int16_t k = 0; k < used; ++k) {
+    if (GetField(bytes, F::kVoters, static_cast<std::size_t>(k)) == caller) return true;
+  }
+  return false;
 }

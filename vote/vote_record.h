@@ -59,3 +59,7 @@ void EncodeVoteRecord(const VoteRecord& record, std::span<uint8_t> bytes);
 
 // True when `caller` is among the entry's first VoterCount voters.
 bool HasVoted(const VoteRecord& record, int16_t caller);
+
+// The same two facts read from a record's bytes alone, for passes that decode nothing else.
+int16_t StoredVoterCount(std::span<const uint8_t> bytes);  // bounded as the decoder bounds it
+bool HasVoted(std::span<const uint8_t> bytes, int16_t caller);

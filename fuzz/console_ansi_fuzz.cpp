@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "support/console_reference.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "door/session/dorinfo.h"
 #include "fuzz_support.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteScratchFile("DORINFO1.DEF", InputText(data, size));

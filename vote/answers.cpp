@@ -3,8 +3,8 @@
 #include <string>
 
 #include "door/comm/output.h"
-#include "platform/dos_file.h"
-#include "platform/local_console.h"
+#include "platform/files/dos_file.h"
+#include "platform/console/local_console.h"
 #include "vote/prompts.h"
 #include "vote/vote_run.h"
 

@@ -4,8 +4,8 @@
 
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "platform/clock.h"
-#include "platform/dos_file.h"
+#include "platform/run/clock.h"
+#include "platform/files/dos_file.h"
 
 std::string DecisionNode() {
   return Session.LocalMode ? "LOCAL" : "COM" + std::to_string(Session.ComPort + 1);

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "door/session/start_up.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 #include "util/version.h"
 #include "vote/session_driver.h"
 #include "vote/vote_run.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/comm/output.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 #include "util/control_codes.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"

@@ -1,6 +1,6 @@
 #include "vote/pending_vote.h"
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "vote/vote_run.h"
 
 void HoldPendingVote(VoteRun& run, const VoteCast& cast) {

@@ -5,7 +5,7 @@
 
 #include "door/comm/input.h"
 #include "door/comm/output.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/control_codes.h"
 #include "util/pc_colours.h"
 #include "util/showable_text.h"

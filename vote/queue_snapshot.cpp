@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "vote/vote_run.h"
 
 namespace {

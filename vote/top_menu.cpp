@@ -9,7 +9,7 @@
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/answers.h"

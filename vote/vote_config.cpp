@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

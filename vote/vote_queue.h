@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "vote/bbs_files.h"
 #include "vote/decision_log.h"
 #include "vote/vote_config.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "vote/ballot.h"
 #include "vote/bbs_files.h"
 #include "vote/prompts.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "platform/halt.h"
-#include "platform/local_console.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "door/comm/exit_path.h"
 #include "door/session/door_session.h"
-#include "platform/event_wait.h"
-#include "platform/fossil_driver.h"
-#include "platform/local_console.h"
+#include "platform/run/event_wait.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

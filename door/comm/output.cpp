@@ -6,7 +6,7 @@
 #include "door/comm/input.h"
 #include "door/screen/screen_manager.h"
 #include "door/session/door_session.h"
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
 #include "util/pc_colours.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 void WriteAttrText(int col, int row, uint8_t attr, std::string_view text);
 void WriteText(int col, int row, std::string_view text);

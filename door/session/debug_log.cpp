@@ -1,8 +1,8 @@
 #include "door/session/debug_log.h"
 
 #include "door/session/door_session.h"
-#include "platform/clock.h"
-#include "platform/dos_file.h"
+#include "platform/run/clock.h"
+#include "platform/files/dos_file.h"
 #include "util/limited_text.h"
 
 namespace {

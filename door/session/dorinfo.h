@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 constexpr int kDorinfoLines = 12;
 using DorinfoLines = std::array<std::string, kDorinfoLines>;

@@ -5,7 +5,7 @@
 #include "door/comm/exit_path.h"
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/limited_text.h"
 #include "util/text_helpers.h"
 

@@ -13,10 +13,10 @@
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
 #include "door/session/environment.h"
-#include "platform/dos_file.h"
-#include "platform/event_wait.h"
-#include "platform/halt.h"
-#include "platform/local_console.h"
+#include "platform/files/dos_file.h"
+#include "platform/run/event_wait.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_console.h"
 #include "util/text_helpers.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "door/comm/output.h"
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "support/kit_test.h"
 
 namespace {

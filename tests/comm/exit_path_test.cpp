@@ -7,8 +7,8 @@
 
 #include "door/session/door_session.h"
 #include "door/session/start_up.h"
-#include "platform/dos_file.h"
-#include "platform/halt.h"
+#include "platform/files/dos_file.h"
+#include "platform/run/halt.h"
 #include "support/kit_test.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "door/comm/fossil.h"
 #include "door/session/door_session.h"
-#include "platform/event_wait.h"
+#include "platform/run/event_wait.h"
 #include "support/kit_test.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "door/comm/input.h"
 #include "door/session/door_session.h"
-#include "platform/event_wait.h"
-#include "platform/local_console.h"
+#include "platform/run/event_wait.h"
+#include "platform/console/local_console.h"
 #include "support/case_name.h"
 #include "support/kit_test.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/caller_keys.h"
-#include "platform/clear_home.h"
+#include "platform/line/caller_keys.h"
+#include "platform/line/clear_home.h"
 
 namespace {
 

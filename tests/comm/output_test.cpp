@@ -2,7 +2,7 @@
 
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "support/kit_test.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437_utf8.h"
-#include "platform/local_console.h"
-#include "platform/posix_fossil.h"
-#include "platform/telnet_line.h"
+#include "platform/line/cp437_utf8.h"
+#include "platform/console/local_console.h"
+#include "platform/line/posix_fossil.h"
+#include "platform/line/telnet_line.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/telnet_line.h"
+#include "platform/line/telnet_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/run/clock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fossil_driver.h"
-#include "platform/local_console.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/console/local_console.h"
 #include "support/door_process.h"
 
 namespace {

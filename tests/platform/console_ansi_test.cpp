@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

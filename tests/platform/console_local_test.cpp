@@ -1,7 +1,7 @@
 // The process's local console in test mode: cells, the transcript kept in memory, the modes.
 #include <gtest/gtest.h>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The full-screen view's pure parts: the frame diff and the text left after closing.
 #include <gtest/gtest.h>
 
-#include "platform/cp437_glyphs.h"
-#include "platform/screen_renderer.h"
+#include "platform/console/cp437_glyphs.h"
+#include "platform/console/screen_renderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/screen_renderer.h"
+#include "platform/console/screen_renderer.h"
 
 namespace {
 

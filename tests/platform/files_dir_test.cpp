@@ -4,7 +4,7 @@
 #include <string>
 
 #include "files_test_dir.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "files_test_dir.h"
-#include "platform/dos_file.h"
-#include "platform/halt.h"
+#include "platform/files/dos_file.h"
+#include "platform/run/halt.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "files_test_dir.h"
 
 namespace {

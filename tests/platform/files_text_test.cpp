@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "files_test_dir.h"
-#include "platform/dos_file.h"
-#include "platform/halt.h"
+#include "platform/files/dos_file.h"
+#include "platform/run/halt.h"
 #include "util/limited_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // on does, for the tests that stamp the line with a stopped libfaketime clock.
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 64;

@@ -6,7 +6,7 @@
 #include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/session/start_up.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 
 int main() {
   return RunDoor([] {

@@ -11,8 +11,8 @@
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
 #include "door/session/start_up.h"
-#include "platform/halt.h"
-#include "platform/local_console.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_console.h"
 #include "util/text_helpers.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/files_test_dir.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 // The characters of one row, columns 1 to 80.
 inline std::string ScreenRowText(int row) {

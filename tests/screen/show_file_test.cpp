@@ -12,7 +12,7 @@
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "screen/screen_rows.h"
 #include "support/kit_test.h"
 

@@ -11,7 +11,7 @@
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 #include "session/session_test.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "door/session/door_session.h"
-#include "platform/clock.h"
-#include "platform/event_wait.h"
-#include "platform/halt.h"
-#include "platform/local_console.h"
+#include "platform/run/clock.h"
+#include "platform/run/event_wait.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

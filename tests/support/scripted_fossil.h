@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fossil_driver.h"
+#include "platform/line/fossil_driver.h"
 
 constexpr uint16_t kEveryPort = 0xFFFF;
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "door/session/door_session.h"
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 #include "support/bbs_fixture.h"
 #include "support/kit_test.h"
 #include "vote/bbs_files.h"

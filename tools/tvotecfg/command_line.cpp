@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/host_files.h"
 
 int UsageError(std::string_view command, std::string_view message) {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/host_files.h"

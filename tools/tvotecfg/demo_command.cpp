@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/demo_bbs.h"
 #include "tools/tvotecfg/door_binary.h"

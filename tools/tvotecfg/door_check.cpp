@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

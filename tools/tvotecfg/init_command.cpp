@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/default_files.h"
 #include "tools/tvotecfg/host_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437_utf8.h"
+#include "platform/line/cp437_utf8.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "util/text_helpers.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/commands.h"
 #include "util/version.h"

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/cp437_utf8.h"
-#include "platform/dos_file.h"
+#include "platform/line/cp437_utf8.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/png_render.h"
 #include "tools/tvotecfg/screen_preview.h"

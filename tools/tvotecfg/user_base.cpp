@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "tools/tvotecfg/host_files.h"
 #include "util/showable_text.h"
 #include "vote/answers.h"

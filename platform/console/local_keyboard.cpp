@@ -1,4 +1,4 @@
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/line_terminal.h"
-#include "platform/posix_fossil.h"
+#include "platform/line/line_terminal.h"
+#include "platform/line/posix_fossil.h"
 
 namespace {
 

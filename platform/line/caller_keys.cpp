@@ -1,4 +1,4 @@
-#include "platform/caller_keys.h"
+#include "platform/line/caller_keys.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/cp437_utf8.h"
+#include "platform/line/cp437_utf8.h"
 
 #include <array>
 #include <utility>
 
-#include "platform/cp437_glyphs.h"
+#include "platform/console/cp437_glyphs.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/caller_keys.h"
-#include "platform/clear_home.h"
-#include "platform/cp437_utf8.h"
-#include "platform/fossil_driver.h"
-#include "platform/telnet_line.h"
+#include "platform/line/caller_keys.h"
+#include "platform/line/clear_home.h"
+#include "platform/line/cp437_utf8.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/line/telnet_line.h"
 
 // One back end of the caller's line (line_fd.cpp, line_serial.cpp, line_tcp.cpp).
 class LineDevice {

@@ -1,4 +1,4 @@
-#include "platform/line_terminal.h"
+#include "platform/line/line_terminal.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <string>
 
-#include "platform/line_terminal.h"
-#include "platform/posix_fossil.h"
+#include "platform/line/line_terminal.h"
+#include "platform/line/posix_fossil.h"
 
 namespace {
 

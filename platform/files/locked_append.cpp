@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

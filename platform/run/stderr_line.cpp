@@ -1,4 +1,4 @@
-#include "platform/stderr_line.h"
+#include "platform/run/stderr_line.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

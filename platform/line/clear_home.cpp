@@ -1,4 +1,4 @@
-#include "platform/clear_home.h"
+#include "platform/line/clear_home.h"
 
 #include "util/control_codes.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "util/pc_colours.h"
 #include "util/code_scanner.h"
 

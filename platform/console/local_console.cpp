@@ -1,6 +1,6 @@
 // The one local console of the process: its cells, how they reach the sysop (full-screen view,
 // transcript on standard output, or nothing) and the sysop's keyboard.
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 #include <limits.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/event_wait.h"
-#include "platform/halt.h"
-#include "platform/local_keyboard.h"
-#include "platform/screen_renderer.h"
+#include "platform/run/event_wait.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_keyboard.h"
+#include "platform/console/screen_renderer.h"
 
 namespace {
 

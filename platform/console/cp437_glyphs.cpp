@@ -1,4 +1,4 @@
-#include "platform/cp437_glyphs.h"
+#include "platform/console/cp437_glyphs.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/posix_fossil.h"
+#include "platform/line/posix_fossil.h"
 
 #include <poll.h>
 #include <strings.h>
@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/event_wait.h"
-#include "platform/halt.h"
-#include "platform/local_console.h"
-#include "platform/stderr_line.h"
+#include "platform/run/event_wait.h"
+#include "platform/run/halt.h"
+#include "platform/console/local_console.h"
+#include "platform/run/stderr_line.h"
 
 namespace {
 

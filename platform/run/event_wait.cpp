@@ -1,4 +1,4 @@
-#include "platform/event_wait.h"
+#include "platform/run/event_wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/fossil_driver.h"
-#include "platform/local_console.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
 

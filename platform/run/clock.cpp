@@ -1,10 +1,10 @@
-#include "platform/clock.h"
+#include "platform/run/clock.h"
 
 #include <cerrno>
 #include <ctime>
 
-#include "platform/fossil_driver.h"
-#include "platform/local_console.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/console/local_console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 bool IsRegularFile(const std::string& hostPath) {
   struct stat info;

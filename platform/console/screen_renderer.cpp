@@ -4,7 +4,7 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
-#include "platform/screen_renderer.h"
+#include "platform/console/screen_renderer.h"
 
 #include <langinfo.h>
 #include <ncurses.h>
@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cp437_glyphs.h"
-#include "platform/event_wait.h"
+#include "platform/console/cp437_glyphs.h"
+#include "platform/run/event_wait.h"
 #include "util/pc_colours.h"
 
 namespace {

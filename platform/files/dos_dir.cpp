@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/text_helpers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_fossil.h"
+#include "platform/line/posix_fossil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "util/text_helpers.h"
 
 namespace {

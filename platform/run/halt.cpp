@@ -1,4 +1,4 @@
-#include "platform/halt.h"
+#include "platform/run/halt.h"
 
 #include <array>
 #include <csignal>
@@ -7,7 +7,7 @@
 #include <map>
 #include <new>
 
-#include "platform/stderr_line.h"
+#include "platform/run/stderr_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What stands in for the FOSSIL driver: one call of interrupt 14h in registers, answered the
 // way a FOSSIL answers (1954h on activation, the status bits of function 03h). Back ends: the
-// POSIX caller's line (platform/posix_fossil.h) and a scripted driver in the tests.
+// POSIX caller's line (platform/line/posix_fossil.h) and a scripted driver in the tests.
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "platform/fossil_driver.h"
+#include "platform/line/fossil_driver.h"
 
 #include <time.h>
 
-#include "platform/posix_fossil.h"
+#include "platform/line/posix_fossil.h"
 
 namespace {
 

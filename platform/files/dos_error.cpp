@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "platform/dos_file.h"
-#include "platform/halt.h"
-#include "platform/stderr_line.h"
+#include "platform/files/dos_file.h"
+#include "platform/run/halt.h"
+#include "platform/run/stderr_line.h"
 #include "util/text_helpers.h"
 
 int DosErrorFromErrno(int err, bool writing) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 #include "support/console_reference.h"
 
 namespace {

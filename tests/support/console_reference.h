@@ -4,6 +4,6 @@
 
 #include <string_view>
 
-#include "platform/local_console.h"
+#include "platform/console/local_console.h"
 
 void ReferenceConsoleWrite(LocalScreen& screen, std::string_view bytes);

@@ -6,14 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "door/session/debug_log.h"
 #include "platform/files/dos_file.h"
 #include "vote/decision_writer.h"
+#include "vote/queue_repair.h"
 
 namespace {
 
 constexpr int32_t kNotFound = -1;
 
-using RecordBytes = std::vector<uint8_t>;
 
 int ReopenQueue(RecordFile& queue) {
   return OpenRecordFile(queue, kQueueFileName, kVoteRecordSize);
@@ -82,6 +83,23 @@ void RemoveLocked(RecordFile& file, int32_t record) {
   TruncateRecords(file, count - 1);
 }
 
+// The half-done removal rule (queue_repair.h) on the whole file, applied when it holds; what it
+// did, or the damage it left for the sysop, goes to the debug log. Runs under the caller's lock.
+void FinishHalfDoneRemoval(RecordFile& file) {
+  const int32_t count = RecordCount(file);
+  std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
+  for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
+  const QueueRepair plan = PlanQueueRepair(records, {}, RepairScope::HalfDoneRemoval);
+  if (plan.Done.empty()) {
+    WriteDebug(std::string(kQueueFileName) +
+               ": equal neighbouring records that are no half-done removal, left as they are "
+               "(tvotecfg check --repair mends them)");
+    return;
+  }
+  ApplyQueueRepair(file, records, plan);
+  for (const std::string& done : plan.Done) WriteDebug(std::string(kQueueFileName) + ": " + done);
+}
+
 void CountVote(VoteRecord& entry, char key) {
   switch (std::toupper(static_cast<unsigned char>(key))) {
     case 'Y':
@@ -112,7 +130,8 @@ void PassQueue(QueueLock& lock, const QueueVisitor& visit) {
   const auto keepAsPrevious = [&](int32_t k) {
     if (k > 0) std::copy(slot(k).begin(), slot(k).end(), run.begin());
   };
-  int32_t next = 0;  // the first record not yet read
+  bool judged = false;       // equal neighbours met and the repair rules asked once
+  int32_t next = 0;          // the first record not yet read
   while (next < count) {
     const int32_t inRun = std::min(kRecordsPerRead, count - next);
     const std::size_t runBytes = kVoteRecordSize * static_cast<std::size_t>(inRun);
@@ -120,17 +139,17 @@ void PassQueue(QueueLock& lock, const QueueVisitor& visit) {
     int32_t k = 1;
     for (; k <= inRun; ++k) {
       const int32_t record = next + k - 1;
-      if (record > 0 && std::ranges::equal(slot(k - 1), slot(k))) break;
+      if (!judged && record > 0 && std::ranges::equal(slot(k - 1), slot(k))) break;
       if (!visit(record, slot(k))) return;
     }
     if (k <= inRun) {
-      // The twin of record next + k - 2: the removal is finished and the pass goes on from
-      // where the twin stood, which now holds the record after it.
-      const int32_t twin = next + k - 1;
-      RemoveLocked(file, twin);
+      // Two equal neighbours: the rules say whether they are a half-done removal to finish.
+      // Either way the pass goes on from the second of them, which then holds what follows.
+      judged = true;
+      FinishHalfDoneRemoval(file);
       count = RecordCount(file);
       keepAsPrevious(k - 1);
-      next = twin;
+      next += k - 1;
       continue;
     }
     keepAsPrevious(inRun);

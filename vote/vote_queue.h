@@ -48,11 +48,10 @@ class QueueLock {
 using QueueVisitor = std::function<bool(int32_t record, std::span<const uint8_t> bytes)>;
 
 // The one pass over the queue under `lock`, many records per read, visiting the whole records
-// in order. A removal moves the records after the entry down one by one and then cuts the file,
-// so a node killed in between leaves one record twice, side by side and byte for byte; no two
-// entries are ever equal otherwise (one entry per user). The pass finishes such a removal where
-// it meets the twins, before it visits them, so every record visited is one entry. A change
-// lets the pass run to the end first; a read may stop it early.
+// in order. Where it first meets two equal neighbours it asks the repair rules
+// (queue_repair.h) whether they are a half-done removal, finishes it when they are (and logs
+// what it did to the debug log), and goes on from there; other damage it leaves for the sysop.
+// A change lets the pass run to the end first; a read may stop it early.
 void PassQueue(QueueLock& lock, const QueueVisitor& visit);
 
 // (Re)opens TNUV.DAT read/write as `queue`; false when it cannot be opened (a read-only file

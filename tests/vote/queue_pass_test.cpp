@@ -77,6 +77,37 @@ INSTANTIATE_TEST_SUITE_P(Queue, TwinBeforeAVote,
                                            TwinCase{"TwinAfterTheEntry", {6, 7, 8, 8}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct DamageCase {
+  const char* name;
+  std::vector<int16_t> file;
+  std::vector<int16_t> after;  // the vote on 8 recorded too
+  const char* logged;          // in KS_DEBUG.LOG
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class EqualNeighbours : public QueuePassTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// The door mends one half-done removal by itself and leaves any other copies for the sysop;
+// either way the debug log says what it found.
+TEST_P(EqualNeighbours, AreMendedOnlyAsAHalfDoneRemovalAndLogged) {
+  Session.DebugLog = true;
+  bbs_.WriteQueue(Entries(GetParam().file));
+  EXPECT_EQ(Vote(8).Outcome, VoteOutcome::Recorded);
+  EXPECT_EQ(QueuedUsers(), GetParam().after);
+  EXPECT_EQ(bbs_.ReadQueue().back().VoterCount, 1);
+  const std::string log = bbs_.ReadFile("KS_DEBUG.LOG");
+  EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, EqualNeighbours,
+    ::testing::Values(DamageCase{"OnePair", {6, 7, 7, 8}, {6, 7, 8},
+                                 "TNUV.DAT: queue entry 3 (User 7, user #7): a second copy"},
+                      DamageCase{"ThreeInARow", {6, 7, 7, 7, 8}, {6, 7, 7, 7, 8},
+                                 "TNUV.DAT: equal neighbouring records that are no half-done"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(QueuePassTest, BallotShowsATwinOnceWithTheRecordNumbersOfTheMendedFile) {
   bbs_.WriteQueue(Entries({6, 6, 7, 8}));
   ASSERT_EQ(RunKit([this] { RefreshBallot(run); }), 0);

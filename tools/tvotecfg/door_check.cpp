@@ -446,32 +446,12 @@ void MendQueueFile(std::vector<std::string>& done) {
   std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
   for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
   const off_t whole = static_cast<off_t>(count) * static_cast<off_t>(kVoteRecordSize);
-  const off_t tailSize = Find(kQueueFileName).size - whole;
-  std::string tailDone;
-  if (tailSize > 0) {
-    RecordBytes tail(static_cast<std::size_t>(tailSize));
-    ReadRecord(file, count, tail);
-    QueueTail judged = JudgeQueueTail(tail, records.size() + 1);
-    if (judged.pad) {
-      records.push_back(std::move(judged.record));
-      tailDone = std::string(kQueueFileName) + ": the last record, " + judged.what + ", was " +
-                 std::to_string(kVoteRecordSize - tail.size()) + " bytes short; zero bytes make it whole" +
-                 (judged.textsCut ? " (a text after its voters was cut short and ends there)" : "");
-    } else {
-      tailDone = std::string(kQueueFileName) + ": the last " + std::to_string(tailSize) + " bytes, " +
-                 judged.what + ", ended before its votes did and were cut off";
-    }
-  }
-  const QueueMend mend = MendQueue(records);
-  if (mend.done.empty() && tailDone.empty()) return;
-  for (std::size_t i = 0; i < mend.records.size(); ++i) {
-    if (i >= static_cast<std::size_t>(count) || mend.records[i] != records[i]) {
-      WriteRecord(file, static_cast<int32_t>(i), mend.records[i]);
-    }
-  }
-  TruncateRecords(file, static_cast<int32_t>(mend.records.size()));
-  if (!tailDone.empty()) done.push_back(tailDone);
-  done.insert(done.end(), mend.done.begin(), mend.done.end());
+  RecordBytes tail(static_cast<std::size_t>(std::max<off_t>(0, Find(kQueueFileName).size - whole)));
+  if (!tail.empty()) ReadRecord(file, count, tail);
+  const QueueRepair plan = PlanQueueRepair(records, tail, RepairScope::Everything);
+  if (plan.Done.empty()) return;
+  ApplyQueueRepair(file, records, plan);
+  done.insert(done.end(), plan.Done.begin(), plan.Done.end());
 }
 
 // Entries whose deciding vote was written by a door that then stopped: finished as the door

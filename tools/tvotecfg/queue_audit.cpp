@@ -14,60 +14,6 @@ namespace {
 
 namespace F = VoteRecordField;
 
-// The counts as stored; decoding clamps them, and the audit must see what the door would.
-struct StoredCounts {
-  int yes, no, abstain, voters, comments;
-};
-
-StoredCounts CountsOf(const RecordBytes& bytes) {
-  return {GetField(bytes, F::kYesVotes), GetField(bytes, F::kNoVotes),
-          GetField(bytes, F::kAbstainVotes), GetField(bytes, F::kVoterCount),
-          GetField(bytes, F::kCommentCount)};
-}
-
-std::string EntryLabel(std::size_t index, const VoteRecord& entry) {
-  return "queue entry " + std::to_string(index + 1) + " (" + ShowableText(entry.NewUserName.str()) + ", user #" +
-         std::to_string(entry.UserNumber) + ")";
-}
-
-std::vector<int16_t> StoredVoters(const VoteRecord& entry) {
-  return {entry.Voters.begin(), entry.Voters.begin() + entry.VoterCount};
-}
-
-// Comments are added in order, so the stored ones end at the last slot with a text or author.
-int StoredComments(const VoteRecord& entry) {
-  for (int k = kMaxComments; k > 0; --k) {
-    const auto at = static_cast<std::size_t>(k - 1);
-    if (!entry.Comments[at].empty() || !entry.CommentAuthors[at].empty()) return k;
-  }
-  return 0;
-}
-
-bool CountsConsistent(const StoredCounts& c) {
-  return c.yes >= 0 && c.no >= 0 && c.abstain >= 0 && c.voters >= 0 && c.voters <= kMaxVoters &&
-         c.yes + c.no + c.abstain == c.voters;
-}
-
-bool HasRepeatedVoter(const VoteRecord& entry) {
-  std::vector<int16_t> voters = StoredVoters(entry);
-  std::ranges::sort(voters);
-  return std::ranges::adjacent_find(voters) != voters.end();
-}
-
-// The voter count the stored table decides, when the counts' sum and the table agree.
-std::optional<int> DerivableVoterCount(const RecordBytes& bytes) {
-  const StoredCounts c = CountsOf(bytes);
-  const int sum = c.yes + c.no + c.abstain;
-  if (c.yes < 0 || c.no < 0 || c.abstain < 0 || sum > kMaxVoters || sum == c.voters) {
-    return std::nullopt;
-  }
-  const VoteRecord entry = DecodeVoteRecord(bytes);
-  for (int k = 0; k < kMaxVoters; ++k) {
-    if ((entry.Voters[static_cast<std::size_t>(k)] != 0) != (k < sum)) return std::nullopt;
-  }
-  return sum;
-}
-
 void AuditCounts(const std::string& label, const RecordBytes& bytes, const VoteRecord& entry,
                  std::vector<QueueFinding>& findings) {
   const StoredCounts c = CountsOf(bytes);
@@ -146,85 +92,6 @@ void AuditThresholds(const std::string& label, const VoteRecord& entry, const Vo
                       pending.blocker.empty()});
 }
 
-struct Comment {
-  std::string author;
-  std::string text;
-  auto operator<=>(const Comment&) const = default;
-};
-
-// Entries of one user merged into one record, or nothing when that cannot be done honestly.
-std::optional<VoteRecord> Merge(const std::vector<const RecordBytes*>& group) {
-  VoteRecord merged = DecodeVoteRecord(*group.front());
-  std::vector<int16_t> voters = StoredVoters(merged);
-  std::vector<Comment> comments;
-  std::set<Comment> seen;
-  auto addComments = [&](const VoteRecord& entry) {
-    for (int k = 0; k < entry.CommentCount; ++k) {
-      const auto at = static_cast<std::size_t>(k);
-      Comment comment{entry.CommentAuthors[at].str(), entry.Comments[at].str()};
-      if (seen.insert(comment).second) comments.push_back(comment);
-    }
-  };
-  if (!CountsConsistent(CountsOf(*group.front())) || HasRepeatedVoter(merged)) return std::nullopt;
-  addComments(merged);
-  for (std::size_t g = 1; g < group.size(); ++g) {
-    const VoteRecord entry = DecodeVoteRecord(*group[g]);
-    if (!CountsConsistent(CountsOf(*group[g])) || HasRepeatedVoter(entry)) return std::nullopt;
-    std::vector<int16_t> theirs = StoredVoters(entry);
-    std::vector<int16_t> mine = voters;
-    std::ranges::sort(theirs);
-    std::ranges::sort(mine);
-    const bool disjoint = std::ranges::none_of(
-        theirs, [&](int16_t v) { return std::ranges::binary_search(mine, v); });
-    const bool sameVotes = theirs == mine && entry.YesVotes == merged.YesVotes &&
-                           entry.NoVotes == merged.NoVotes &&
-                           entry.AbstainVotes == merged.AbstainVotes;
-    if (disjoint) {
-      if (voters.size() + theirs.size() > static_cast<std::size_t>(kMaxVoters)) return std::nullopt;
-      voters.insert(voters.end(), entry.Voters.begin(), entry.Voters.begin() + entry.VoterCount);
-      merged.YesVotes = static_cast<int16_t>(merged.YesVotes + entry.YesVotes);
-      merged.NoVotes = static_cast<int16_t>(merged.NoVotes + entry.NoVotes);
-      merged.AbstainVotes = static_cast<int16_t>(merged.AbstainVotes + entry.AbstainVotes);
-    } else if (!sameVotes) {
-      return std::nullopt;
-    }
-    addComments(entry);
-  }
-  if (comments.size() > static_cast<std::size_t>(kMaxComments)) return std::nullopt;
-  merged.VoterCount = static_cast<int16_t>(voters.size());
-  std::ranges::copy(voters, merged.Voters.begin());
-  merged.CommentCount = static_cast<int16_t>(comments.size());
-  for (std::size_t k = 0; k < comments.size(); ++k) {
-    merged.CommentAuthors[k] = comments[k].author;
-    merged.Comments[k] = comments[k].text;
-  }
-  return merged;
-}
-
-std::map<int16_t, std::vector<std::size_t>> EntriesByUser(const std::vector<RecordBytes>& records) {
-  std::map<int16_t, std::vector<std::size_t>> byUser;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    byUser[GetField(records[i], F::kUserNumber)].push_back(i);
-  }
-  return byUser;
-}
-
-std::string PositionList(const std::vector<std::size_t>& positions) {
-  std::string text;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    text += (k == 0 ? "" : k + 1 == positions.size() ? " and " : ", ") +
-            std::to_string(positions[k] + 1);
-  }
-  return text;
-}
-
-std::vector<const RecordBytes*> Group(const std::vector<RecordBytes>& records,
-                                      const std::vector<std::size_t>& positions) {
-  std::vector<const RecordBytes*> group;
-  for (std::size_t at : positions) group.push_back(&records[at]);
-  return group;
-}
-
 }  // namespace
 
 std::vector<QueueFinding> AuditQueue(const std::vector<RecordBytes>& records,
@@ -241,7 +108,7 @@ std::vector<QueueFinding> AuditQueue(const std::vector<RecordBytes>& records,
   }
   for (const auto& [user, positions] : EntriesByUser(records)) {
     if (positions.size() < 2) continue;
-    const bool mergeable = Merge(Group(records, positions)).has_value();
+    const bool mergeable = MergeEntries(records, positions).has_value();
     findings.push_back({"queue entries " + PositionList(positions) +
                             (positions.size() == 2 ? " are both for user #" : " are all for user #") +
                             std::to_string(user) +
@@ -249,63 +116,4 @@ std::vector<QueueFinding> AuditQueue(const std::vector<RecordBytes>& records,
                         mergeable});
   }
   return findings;
-}
-
-QueueMend MendQueue(const std::vector<RecordBytes>& records) {
-  QueueMend mend;
-  std::vector<RecordBytes> current = records;
-  for (std::size_t i = 0; i < current.size(); ++i) {
-    const VoteRecord before = DecodeVoteRecord(current[i]);
-    const std::string label = EntryLabel(i, before);
-    const StoredCounts c = CountsOf(current[i]);
-    if (c.comments < 0 || c.comments > kMaxComments) {
-      const int stored = StoredComments(before);
-      PutField(current[i], F::kCommentCount, static_cast<int16_t>(stored));
-      mend.done.push_back(label + ": comment count " + std::to_string(c.comments) + " set to " +
-                          std::to_string(stored) + ", the comments stored");
-    }
-    if (const std::optional<int> voters = DerivableVoterCount(current[i])) {
-      PutField(current[i], F::kVoterCount, static_cast<int16_t>(*voters));
-      mend.done.push_back(label + ": voter count " + std::to_string(c.voters) + " set to " +
-                          std::to_string(*voters) + ", the voters stored");
-    }
-  }
-  std::vector<bool> dropped(current.size(), false);
-  for (const auto& [user, positions] : EntriesByUser(current)) {
-    if (positions.size() < 2) continue;
-    const std::optional<VoteRecord> merged = Merge(Group(current, positions));
-    if (!merged) continue;
-    EncodeVoteRecord(*merged, current[positions.front()]);
-    for (std::size_t k = 1; k < positions.size(); ++k) dropped[positions[k]] = true;
-    mend.done.push_back("queue entries " + PositionList(positions) + " for user #" +
-                        std::to_string(user) + " merged into one with " +
-                        std::to_string(merged->VoterCount) + " voters");
-  }
-  for (std::size_t i = 0; i < current.size(); ++i) {
-    if (!dropped[i]) mend.records.push_back(std::move(current[i]));
-  }
-  return mend;
-}
-
-QueueTail JudgeQueueTail(std::span<const uint8_t> tail, std::size_t entryNumber) {
-  QueueTail judged;
-  judged.record.assign(tail.begin(), tail.end());
-  judged.record.resize(kVoteRecordSize, 0);
-  const VoteRecord entry = DecodeVoteRecord(judged.record);
-  judged.what = "entry " + std::to_string(entryNumber);
-  const bool hasUser = tail.size() >= F::kUserNumber.End();
-  if (hasUser) judged.what += " (user #" + std::to_string(entry.UserNumber);
-  if (tail.size() > F::kNewUserName.offset + entry.NewUserName.size()) {
-    judged.what += ", " + ShowableText(entry.NewUserName.str());
-  }
-  if (hasUser) judged.what += ")";
-  judged.pad = tail.size() >= F::kNewUserName.offset;
-  // Where the stored texts end: the name, then the authors of the comments stored.
-  std::size_t used = F::kNewUserName.offset + 1 + entry.NewUserName.size();
-  for (int k = 0; k < entry.CommentCount; ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    used = std::max(used, F::kCommentAuthors.At(at) + 1 + entry.CommentAuthors[at].size());
-  }
-  judged.textsCut = judged.pad && used > tail.size();
-  return judged;
 }

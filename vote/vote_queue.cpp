@@ -163,10 +163,6 @@ void CloseQueueFile(RecordFile& queue) { CloseRecordFile(queue); }
 
 int32_t QueueRecordCount(RecordFile& queue) { return RecordCount(OpenedQueue(queue)); }
 
-VoteRecord ReadQueueRecord(RecordFile& queue, int32_t record) {
-  return DecodeVoteRecord(ReadBytes(OpenedQueue(queue), record));
-}
-
 QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
                                std::string_view userName) {
   QueueEntry result;
@@ -188,14 +184,6 @@ QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
   }
   if (created) CloseQueueFile(queue);
   return result;
-}
-
-VoteRecord AddQueueEntry(RecordFile& queue, int16_t callerNumber, std::string_view userName) {
-  int error = ReopenQueue(queue);
-  if (error != kDosOk) FatalFileError(kQueueFileName, error);
-  QueueLock lock(queue);
-  FinishRemoval(lock);
-  return AppendCallerEntry(queue, callerNumber, userName);
 }
 
 void RemoveQueueEntry(RecordFile& queue, int16_t record) {

@@ -63,8 +63,6 @@ void CloseQueueFile(RecordFile& queue);
 
 // The whole records of the queue file.
 int32_t QueueRecordCount(RecordFile& queue);
-// Record `record`; a missing record is a fatal file error.
-VoteRecord ReadQueueRecord(RecordFile& queue, int32_t record);
 
 struct QueueEntry {
   VoteRecord Entry;
@@ -74,8 +72,6 @@ struct QueueEntry {
 // is created, and then closed again.
 QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
                                std::string_view userName);
-// Appends a fresh entry for `callerNumber` and returns it.
-VoteRecord AddQueueEntry(RecordFile& queue, int16_t callerNumber, std::string_view userName);
 // Deletes record `record`; the records after it move down. Out of range: nothing happens.
 void RemoveQueueEntry(RecordFile& queue, int16_t record);
 // Deletes the entry of `userNumber` wherever it now stands; false when there is none.

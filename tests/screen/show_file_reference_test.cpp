@@ -252,7 +252,7 @@ std::string Steady(std::string text, bool keepWaits = false) {
 // Screens made of the codes, their letters and their digits, at random, with long lines too.
 std::vector<std::string> GeneratedScreens() {
   static const std::string kAlphabet =
-      std::string("\x01\x02\x05\x06\x0b\x0c\x1b\x07\r\n[]2JjABCWXORLNPFZ0149786Eex \xff\xb0|~", 47);
+      std::string("\x01\x02\x05\x06\x0b\x0c\x1b\x07\r\n[]2JjABCWXORLNPFZ0149786Eex \xff\xb0|~");
   std::mt19937 random(20240611);
   std::vector<std::string> screens;
   for (int n = 0; n < 40; ++n) {

@@ -1,5 +1,6 @@
 #include "door/comm/fossil.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "door/comm/exit_path.h"
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr uint8_t kFlowCtsRts = 0x02;
+
+// A block is at most this long, so a stuck or failed line is noticed at least this often.
+constexpr std::size_t kLongestBlock = 4096;
 
 // Between two status calls of the wait for room, the process sleeps at most this long.
 constexpr int kRoomPollMs = 10;
@@ -93,4 +97,17 @@ void SendByte(uint8_t ch) {
   if (!Session.OutBuff && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
   uint16_t status = CallFossil(kFossilTransmit, ch, Session.ComPort);
   if ((status & kFossilSendFailed) != 0) HaltWithReason(TerminationReason::SendTimeout);
+}
+
+void SendBlock(std::string_view bytes) {
+  if (Session.LocalMode) return;
+  while (!bytes.empty()) {
+    if (!Session.OutBuff && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
+    const FossilBlockWrite wrote =
+        ActiveFossilDriver().WriteBlock(Session.ComPort, bytes.substr(0, kLongestBlock));
+    if ((wrote.status & kFossilSendFailed) != 0) HaltWithReason(TerminationReason::SendTimeout);
+    // A driver that took nothing is waited for, within the bound, even with OutBuff set.
+    if (wrote.taken == 0 && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
+    bytes.remove_prefix(std::min(wrote.taken, bytes.size()));
+  }
 }

@@ -7,6 +7,7 @@
 #include "door/screen/screen_manager.h"
 #include "door/session/door_session.h"
 #include "platform/console/local_console.h"
+#include "util/code_scanner.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
 #include "util/pc_colours.h"
@@ -16,7 +17,20 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-void LocalChar(char c) { LocalWrite(std::string_view(&c, 1)); }
+// A bell rings only at the caller's end: the sysop watching sees the run without it.
+constexpr auto kBells = MarkTable(std::string_view(&kBel, 1));
+
+void LocalWriteWithoutBells(std::string_view text) {
+  ScanCodes(
+      kBells, text, [](std::string_view run) { LocalWrite(run); },
+      [](bool, std::string_view from) { return from.substr(1); });
+}
+
+// Both sides get the same bytes: the caller unless LocalMode is set, the local screen always.
+void SendBoth(std::string_view bytes) {
+  SendBlock(bytes);
+  LocalWrite(bytes);
+}
 
 std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
   int bright = 0;
@@ -41,10 +55,7 @@ std::string WithLineEnd(std::string_view text, bool lineEnd) {
 
 void SetColour(uint8_t back, uint8_t fore, uint8_t blink) {
   if (Session.AnsiGraphics != 1) return;
-  for (char c : ColourSequence(back, fore, blink)) {
-    if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
-    LocalChar(c);
-  }
+  SendBoth(ColourSequence(back, fore, blink));
 }
 
 void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t fore,
@@ -58,13 +69,11 @@ void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t f
     PollSession();
     SetColour(back, fore, blink);
   }
-  for (char c : full) {
-    if (Session.LocalMode) {
-      LocalChar(c);
-    } else {
-      SendByte(static_cast<uint8_t>(c));
-      if (Session.Snoop && c != kBel) LocalChar(c);
-    }
+  if (Session.LocalMode) {
+    LocalWrite(full);
+  } else {
+    SendBlock(full);
+    if (Session.Snoop) LocalWriteWithoutBells(full);
   }
   PollSession();
 }
@@ -79,10 +88,7 @@ void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) 
 }
 
 void NewLine() {
-  if (!Session.LocalMode) {
-    SendByte('\r');
-    SendByte('\n');
-  }
+  SendBlock(kLineEnd);
   if (Session.Snoop || Session.LocalMode) {
     LocalWrite(kLineEnd);
     if (Session.StatusLine) GuardStatusLine();
@@ -90,15 +96,9 @@ void NewLine() {
 }
 
 void EraseBack(char ch) {
-  if (!Session.LocalMode) {
-    PollSession();
-    SendByte(kBs);
-    SendByte(static_cast<uint8_t>(ch));
-    SendByte(kBs);
-  }
-  LocalChar(kBs);
-  LocalChar(ch);
-  LocalChar(kBs);
+  if (!Session.LocalMode) PollSession();
+  const char erase[] = {kBs, ch, kBs};
+  SendBoth(std::string_view(erase, sizeof erase));
 }
 
 void ClearScreen() {

@@ -1,5 +1,6 @@
 #include "door/screen/show_file.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -46,20 +47,41 @@ constexpr auto kScreenCodes = ClassTable<ScreenCode>({
     {kEsc, ScreenCode::Escape},
 });
 
-// One character to the caller and, when the sysop watches, to the local screen above the status
-// line.
-void SendShownByte(char c) {
-  if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
-  if (!Session.Snoop) return;
-  LocalWrite(std::string_view(&c, 1));
-  if (Session.StatusLine && LocalWhereY() > kLastTextRow) {
-    GuardStatusLine();
-    LocalGotoXY(LocalWhereX(), kLastTextRow);
+// The bytes that may move the local cursor off its row by themselves: the controls and ESC.
+constexpr auto kControls = [] {
+  ByteClasses<bool> table{};
+  for (int b = 0; b < 0x20; ++b) table[b] = true;
+  return table;
+}();
+
+// With the status line shown the cursor goes back above it after every byte that took it below.
+// Glyphs go in pieces that end on the cursor's row, so the cursor can only leave the text rows
+// on a piece's last byte; controls, sequences and a cursor already below go byte by byte.
+void SnoopAboveStatusLine(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t piece = 1;
+    if (!SequenceOpen(TheLocalScreen()) && LocalWhereY() <= kLastTextRow) {
+      const auto rowLeft = static_cast<std::size_t>(kScreenCols - LocalWhereX() + 1);
+      piece = std::clamp<std::size_t>(FindMarked(kControls, text), 1, rowLeft);
+    }
+    LocalWrite(text.substr(0, piece));
+    text.remove_prefix(piece);
+    if (LocalWhereY() > kLastTextRow) {
+      GuardStatusLine();
+      LocalGotoXY(LocalWhereX(), kLastTextRow);
+    }
   }
 }
 
+// Text to the caller and, when the sysop watches, to the local screen above the status line.
 void SendShownText(std::string_view text) {
-  for (char c : text) SendShownByte(c);
+  SendBlock(text);
+  if (!Session.Snoop) return;
+  if (Session.StatusLine) {
+    SnoopAboveStatusLine(text);
+  } else {
+    LocalWrite(text);
+  }
 }
 
 std::string YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }

@@ -352,6 +352,8 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
   return screen.cells[CellIndex(std::clamp(col, 1, kScreenCols), std::clamp(row, 1, kScreenRows))];
 }
 
+bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGround; }
+
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
   // A sequence left open by the last write is finished byte by byte first.
   bytes = StepUntilGround(screen, bytes);

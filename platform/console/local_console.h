@@ -52,6 +52,8 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row);
 
 // Interprets bytes as ANSI.SYS does, changing the cells and the cursor.
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
+// An escape sequence begun by the bytes written so far is not finished yet.
+bool SequenceOpen(const LocalScreen& screen);
 
 // The one local screen of the process.
 LocalScreen& TheLocalScreen();

@@ -20,6 +20,19 @@ void FossilDriver::WaitForRoom(int timeoutMs) {
   nanosleep(&pause, nullptr);
 }
 
+FossilBlockWrite FossilDriver::WriteBlock(uint16_t port, std::string_view bytes) {
+  FossilBlockWrite wrote;
+  for (char c : bytes) {
+    FossilRegs regs;
+    regs.ax = static_cast<uint16_t>(kFossilTransmit << 8 | static_cast<uint8_t>(c));
+    regs.dx = port;
+    wrote.status = Call(regs);
+    if ((wrote.status & kFossilSendFailed) != 0) break;
+    ++wrote.taken;
+  }
+  return wrote;
+}
+
 void InstallFossilDriver(std::unique_ptr<FossilDriver> driver) { DriverSlot() = std::move(driver); }
 
 FossilDriver& ActiveFossilDriver() {

@@ -3,8 +3,10 @@
 // way a FOSSIL answers (1954h on activation, the status bits of function 03h). Back ends: the
 // POSIX caller's line (platform/line/posix_fossil.h) and a scripted driver in the tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 struct FossilRegs {
   uint16_t ax = 0;  // AH = function, AL = argument
@@ -19,6 +21,7 @@ constexpr uint8_t kFossilStatus = 0x03;
 constexpr uint8_t kFossilInit04 = 0x04;
 constexpr uint8_t kFossilFlowControl = 0x0F;
 constexpr uint8_t kFossilInit1C = 0x1C;
+constexpr uint8_t kFossilWriteBlock = 0x19;
 constexpr uint16_t kFossilNoPort = 0x00FF;
 
 // Status word bits (function 03h, and function 01h after a transmit).
@@ -32,10 +35,21 @@ constexpr uint16_t kFossilSignature = 0x1954;
 // for all waits together, counted from the moment the line last took bytes.
 constexpr int kFossilSendTimeoutMs = 60000;
 
+// What a block write answered: how many bytes of the block the driver took, and the status
+// word as function 01h gives it (kFossilSendFailed: the line failed or stayed stuck).
+struct FossilBlockWrite {
+  std::size_t taken = 0;
+  uint16_t status = 0;
+};
+
 class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
   virtual uint16_t Call(const FossilRegs& regs) = 0;
+  // Function 19h: a run of bytes for `port` in one call, each taken as function 01h takes one
+  // (waiting for room within the send bound). This one hands them to Call one at a time and
+  // stops at the first that fails.
+  virtual FossilBlockWrite WriteBlock(uint16_t port, std::string_view bytes);
   // For the waits: a descriptor that becomes readable when the caller sends (or -1), and
   // whether decoded input is already held in the driver.
   virtual int InputDescriptor() const { return -1; }

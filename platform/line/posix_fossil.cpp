@@ -243,18 +243,26 @@ uint16_t PosixFossil::Status() {
   return BufferedStatus();
 }
 
-uint16_t PosixFossil::Transmit(uint8_t ch) {
-  if (!line_) return Status();
-  // As a FOSSIL's transmit with wait: a full buffer waits for room, within the send bound.
+PosixFossil::Room PosixFossil::WaitForBufferRoom() {
   if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
+  // A line that is gone drops what it gets, and one that failed reports it: neither waits.
   while (transmit_.size() >= kTransmitBufferSize && !lineGone_ && !writeFailed_) {
-    // The caller is gone: the byte is dropped, and the next poll ends the run.
-    if (HangupRequested()) return BufferedStatus();
+    // The caller is gone: the bytes are dropped, and the next poll ends the run.
+    if (HangupRequested()) return Room::Drop;
     long long left = SendDeadlineMs() - NowMs();
-    if (left <= 0) return BufferedStatus() | kFossilSendFailed;
+    if (left <= 0) return Room::TimedOut;
     WaitUntilWritable(left);
     FlushAvailable();
   }
+  return Room::Free;
+}
+
+uint16_t PosixFossil::Transmit(uint8_t ch) {
+  if (!line_) return Status();
+  // As a FOSSIL's transmit with wait: a full buffer waits for room, within the send bound.
+  const Room room = WaitForBufferRoom();
+  if (room == Room::TimedOut) return BufferedStatus() | kFossilSendFailed;
+  if (room == Room::Drop) return BufferedStatus();
   // Dropped on a line that is gone, as a modem drops what it is given without carrier.
   if (!lineGone_) {
     char byte = static_cast<char>(ch);
@@ -264,6 +272,30 @@ uint16_t PosixFossil::Transmit(uint8_t ch) {
   uint16_t status = BufferedStatus();
   if (writeFailed_) status |= kFossilSendFailed;
   return status;
+}
+
+FossilBlockWrite PosixFossil::WriteBlock(uint16_t, std::string_view bytes) {
+  if (!line_) return {bytes.size(), Status()};
+  // As Transmit byte by byte, but a buffer-full at a time: each piece fills the room that is
+  // left, and a full buffer goes out in one write.
+  std::size_t taken = 0;
+  while (taken < bytes.size() && !writeFailed_) {
+    const Room room = WaitForBufferRoom();
+    if (room == Room::TimedOut) {
+      return {taken, static_cast<uint16_t>(BufferedStatus() | kFossilSendFailed)};
+    }
+    if (room == Room::Drop || lineGone_) return {bytes.size(), BufferedStatus()};
+    // A failed line leaves the buffer full; its piece is empty and the failure is answered.
+    const std::size_t roomLeft = kTransmitBufferSize - std::min(kTransmitBufferSize, transmit_.size());
+    if (roomLeft == 0) break;
+    const std::size_t piece = std::min(bytes.size() - taken, roomLeft);
+    Encode(bytes.substr(taken, piece));
+    taken += piece;
+    if (transmit_.size() >= kFlushThreshold) FlushAvailable();
+  }
+  uint16_t status = BufferedStatus();
+  if (writeFailed_) status |= kFossilSendFailed;
+  return {taken, status};
 }
 
 uint8_t PosixFossil::Receive() {

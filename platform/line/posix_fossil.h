@@ -55,6 +55,7 @@ class PosixFossil : public FossilDriver {
   PosixFossil& operator=(const PosixFossil&) = delete;
 
   uint16_t Call(const FossilRegs& regs) override;
+  FossilBlockWrite WriteBlock(uint16_t port, std::string_view bytes) override;
   int InputDescriptor() const override;
   bool InputBuffered() const override { return !received_.empty(); }
   int MsUntilInputDue() const override;
@@ -68,6 +69,9 @@ class PosixFossil : public FossilDriver {
   uint16_t Status();
   uint16_t BufferedStatus() const;  // the status from what is already known, no I/O
   uint16_t Transmit(uint8_t ch);
+  // The wait of a transmit with wait for room in the transmit buffer, within the send bound.
+  enum class Room { Free, Drop, TimedOut };  // Drop: the caller hung up, the bytes go nowhere
+  Room WaitForBufferRoom();
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting

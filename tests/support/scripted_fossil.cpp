@@ -57,6 +57,16 @@ uint16_t ScriptedFossil::Call(const FossilRegs& regs) {
   return 0;
 }
 
+FossilBlockWrite ScriptedFossil::WriteBlock(uint16_t port, std::string_view bytes) {
+  FossilRegs regs;
+  regs.ax = static_cast<uint16_t>(kFossilWriteBlock << 8);
+  regs.dx = port;
+  calls_.push_back(regs);
+  if (sendFails_) return {0, static_cast<uint16_t>(Status() | kFossilSendFailed)};
+  sent_ += bytes;
+  return {bytes.size(), Status()};
+}
+
 std::vector<uint8_t> ScriptedFossil::Functions() const {
   std::vector<uint8_t> functions;
   for (const FossilRegs& regs : calls_) functions.push_back(FunctionOf(regs));

@@ -24,6 +24,8 @@ constexpr uint16_t kEveryPort = 0xFFFF;
 class ScriptedFossil : public FossilDriver {
  public:
   uint16_t Call(const FossilRegs& regs) override;
+  // Recorded as a call of function 19h; the bytes join Sent() as 01h's do.
+  FossilBlockWrite WriteBlock(uint16_t port, std::string_view bytes) override;
   bool InputBuffered() const override { return !keys_.empty() || !carrier_; }
   void Drain() override;
 
@@ -47,7 +49,7 @@ class ScriptedFossil : public FossilDriver {
   const std::vector<FossilRegs>& Calls() const { return calls_; }
   std::vector<uint8_t> Functions() const;
   int CallCount(uint8_t function) const;
-  // The bytes transmitted with function 01h, in order.
+  // The bytes transmitted with functions 01h and 19h, in order.
   const std::string& Sent() const { return sent_; }
   void ClearRecord();
 

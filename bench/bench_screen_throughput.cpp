@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "vote/vote_bbs.h"
@@ -24,8 +26,9 @@ std::string ScreenFile() {
 }
 
 // Bytes per second from the first byte to the end marker (door) or the end of the line (cat).
-double DoorRate(const VoteBbs& bbs) {
-  BenchChild door = StartChild(DoorBinary(), {}, bbs.Dir());
+double DoorRate(const VoteBbs& bbs,
+                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  BenchChild door = StartChild(DoorBinary(), {}, bbs.Dir(), env);
   const int64_t first = ReadUntil(door, "Line 0 ", kTimeoutMs);
   const std::size_t startAt = door.received.find("Line 0 ");
   const int64_t last = ReadUntil(door, "P2", kTimeoutMs, startAt);
@@ -53,12 +56,20 @@ int main() {
   VoteBbs bbs;
   bbs.WriteFile("VOTEWEL1.ANS", ScreenFile());
   double door = 0;
+  double telnet = 0;
+  double utf8 = 0;
   double cat = 0;
   for (int i = 0; i < Repeats(3); ++i) {
     door = std::max(door, DoorRate(bbs));
+    telnet = std::max(telnet, DoorRate(bbs, {{"DOOR_TELNET", "ON"}}));
+    utf8 = std::max(utf8, DoorRate(bbs, {{"DOOR_CHARSET", "UTF-8"}}));
     cat = std::max(cat, CatRate(bbs));
   }
   PrintRow("1 MiB screen file to a socket caller (door vs cat)", door / 1e6, "MB/s", cat / 1e6,
            "at least 0.8 of cat", door >= 0.8 * cat);
+  PrintRow("the same with DOOR_TELNET=ON (door vs cat)", telnet / 1e6, "MB/s", cat / 1e6,
+           "at least 0.5 of cat", telnet >= 0.5 * cat);
+  PrintRow("the same with DOOR_CHARSET=UTF-8 (door vs cat)", utf8 / 1e6, "MB/s", cat / 1e6,
+           "at least 0.5 of cat", utf8 >= 0.5 * cat);
   return 0;
 }

@@ -227,8 +227,14 @@ void ShowLine(std::string_view line) {
   ScanCodes(
       kScreenCodes, line,
       [lineEnd](std::string_view run) {
-        SendShownText(run);
-        if (run.data() + run.size() == lineEnd) SendShownText(kLineEnd);
+        if (run.data() + run.size() != lineEnd) {
+          SendShownText(run);
+          return;
+        }
+        // The line's last run and its line end go on as one block.
+        std::string last(run);
+        last += kLineEnd;
+        SendShownText(last);
       },
       [line](ScreenCode code, std::string_view from) {
         std::size_t pos = line.size() - from.size();

@@ -10,7 +10,13 @@ constexpr std::string_view kHome = "\x1b[H";
 
 void ClearHomeFilter::Pass(std::string_view bytes, std::string& out) {
   std::size_t runStart = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Outside a clear only an ESC can start one: the bytes up to it are passed over at once.
+    if (matched_ == 0) {
+      i = bytes.find(kAnsiClear[0], i);
+      if (i == std::string_view::npos) break;
+    }
     if (bytes[i] == kAnsiClear[matched_]) {
       ++matched_;
     } else {
@@ -23,6 +29,7 @@ void ClearHomeFilter::Pass(std::string_view bytes, std::string& out) {
       runStart = i + 1;
       matched_ = 0;
     }
+    ++i;
   }
   out.append(bytes.substr(runStart));
 }

@@ -25,8 +25,8 @@ constexpr std::size_t kReadChunk = 4096;
 // Past this many keys not yet taken the line is not read: a flooding caller is held back by the
 // line's own flow control instead of filling the door's memory.
 constexpr std::size_t kReceiveBufferSize = 65536;
-// Below this much the bytes wait for the next drain, so that a screen goes out in a few writes
-// rather than one packet per character.
+// Below this much the bytes sent one at a time wait for the next drain, so that a screen goes out
+// in a few writes rather than one packet per character; blocks go out a full buffer at a time.
 constexpr std::size_t kFlushThreshold = 1024;
 constexpr int kCallsPerLineCheck = 64;
 
@@ -239,7 +239,8 @@ uint16_t PosixFossil::Status() {
     callsSinceLineCheck_ = 0;
     lineCheckDue_ = false;
   }
-  if (transmit_.size() >= kFlushThreshold) FlushAvailable();
+  // A full buffer goes out; less waits for the next drain or for the buffer to fill.
+  if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
   return BufferedStatus();
 }
 
@@ -291,8 +292,8 @@ FossilBlockWrite PosixFossil::WriteBlock(uint16_t, std::string_view bytes) {
     const std::size_t piece = std::min(bytes.size() - taken, roomLeft);
     Encode(bytes.substr(taken, piece));
     taken += piece;
-    if (transmit_.size() >= kFlushThreshold) FlushAvailable();
   }
+  if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
   uint16_t status = BufferedStatus();
   if (writeFailed_) status |= kFossilSendFailed;
   return {taken, status};

@@ -10,7 +10,6 @@
 
 #include "door/session/door_session.h"
 #include "platform/run/clock.h"
-#include "platform/run/event_wait.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
@@ -40,6 +39,12 @@ const std::string& ScratchDir() {
 
 void DoNothing() {}
 
+// The local console of the kit: its transcript is dropped, and no keys are typed.
+std::unique_ptr<LocalConsole>& ConsoleSlot() {
+  static auto* slot = new std::unique_ptr<LocalConsole>();
+  return *slot;
+}
+
 }  // namespace
 
 std::string_view InputText(const uint8_t* data, std::size_t size) {
@@ -67,12 +72,13 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   Session.LastMinute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   Session.LastSlot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
   SetExitProcedure(nullptr);
-  ResetLocalConsoleForTest();
+  UseLocalConsole(nullptr);
+  ConsoleSlot() = std::make_unique<LocalConsole>([](std::string_view) {}, std::string_view());
+  UseLocalConsole(ConsoleSlot().get());
   auto driver = std::make_unique<ScriptedFossil>();
   ScriptedFossil& fossil = *driver;
   fossil.QueueCallerKeys(callerKeys);
   InstallFossilDriver(std::move(driver));
-  ClearHangupForTest();
   return fossil;
 }
 

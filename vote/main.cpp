@@ -1,7 +1,11 @@
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "door/session/start_up.h"
+#include "platform/console/local_console.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
 #include "util/version.h"
 #include "vote/session_driver.h"
@@ -14,6 +18,11 @@ int main(int argc, char** argv) {
     std::printf("tvote %.*s\n", static_cast<int>(kTvoteVersion.size()), kTvoteVersion.data());
     return 0;
   }
+  // The kit's line and screen: the caller's line of DOOR_COMn and the sysop's terminal. They
+  // outlive the run, whose end drains the one and puts the other back.
+  InstallFossilDriver(std::make_unique<PosixFossil>());
+  LocalConsole console;
+  UseLocalConsole(&console);
   // Outside the run's body: a halt unwinds that body before the exit hook writes a held vote.
   VoteRun run;
   return RunDoor([&] {

@@ -19,8 +19,6 @@ constexpr std::size_t kLongestBlock = 4096;
 // Between two status calls of the wait for room, the process sleeps at most this long.
 constexpr int kRoomPollMs = 10;
 
-int sendWaitLimitMs = kFossilSendTimeoutMs;
-
 uint16_t CallFossil(uint8_t function, uint8_t al, uint16_t dx) {
   FossilRegs regs;
   regs.ax = static_cast<uint16_t>(function << 8 | al);
@@ -34,7 +32,8 @@ uint16_t PortStatus(uint8_t port) { return CallFossil(kFossilStatus, 0, port); }
 // The bounded wait of SendByte: true when room came before the limit ran out.
 bool WaitForRoomToSend() {
   if (RoomToSend()) return true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendWaitLimitMs);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(ActiveFossilDriver().SendTimeoutMs());
   while (!RoomToSend()) {
     // The BBS says the caller is gone: no point waiting for a line that will not drain.
     if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
@@ -46,27 +45,30 @@ bool WaitForRoomToSend() {
 
 }  // namespace
 
-void SetSendWaitLimitForTest(int ms) { sendWaitLimitMs = ms > 0 ? ms : kFossilSendTimeoutMs; }
+FossilActivation ActivateFossil(uint8_t port) {
+  FossilActivation activation;
+  activation.initFn = kFossilInit1C;
+  if (CallFossil(kFossilInit1C, 0, kFossilNoPort) != kFossilSignature) {
+    activation.initFn = kFossilInit04;
+    CallFossil(kFossilInit04, 0, kFossilNoPort);
+  }
+  activation.found = CallFossil(activation.initFn, 0, port) == kFossilSignature;
+  return activation;
+}
 
 void FossilActivate(uint8_t port) {
   if (Session.LocalMode) {
     Session.FossilFound = true;
     return;
   }
-  Session.FossilInitFn = kFossilInit1C;
-  if (CallFossil(kFossilInit1C, 0, kFossilNoPort) != kFossilSignature) {
-    Session.FossilInitFn = kFossilInit04;
-    CallFossil(kFossilInit04, 0, kFossilNoPort);
-  }
-  Session.FossilFound = CallFossil(Session.FossilInitFn, 0, port) == kFossilSignature;
+  const FossilActivation activation = ActivateFossil(port);
+  Session.FossilInitFn = activation.initFn;
+  Session.FossilFound = activation.found;
 }
 
 bool FossilPresent() {
-  // From here on a hang-up signal ends the run as a carrier loss, at the next poll.
-  InstallHangupHandlers();
   FossilActivate(Session.ComPort);
-  // A remote line decides the local console itself when it is opened.
-  if (Session.LocalMode) DecideLocalConsole(false);
+  DecideLocalConsole(!Session.LocalMode && ActiveFossilDriver().LineOnStdio());
   if (Session.FossilFound && !Session.LocalMode && !Session.OutBuff) SetFlowControl();
   return Session.FossilFound;
 }

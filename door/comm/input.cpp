@@ -100,6 +100,7 @@ void MinuteTick() {
   if (Session.InactiveLeft == 1) SendByte(kBel);
   if (Session.InactiveLeft == 0) {
     for (int i = 0; i < kInactivityBellsAtDrop; ++i) SendByte(kBel);
+    LetOutputLeave();
     PauseMs(kBellPauseMs);
     HaltWithReason(TerminationReason::Inactivity);
   }

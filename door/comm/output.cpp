@@ -141,7 +141,7 @@ void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text)
 void GuardStatusLine() {
   int col = LocalWhereX();
   if (LocalWhereY() <= kLastTextRow) return;
-  ScrollUp(1, 1, kScreenCols, kLastTextRow);
+  ScrollUp(TheLocalScreen(), 1, 1, kScreenCols, kLastTextRow);
   LocalGotoXY(1, kLastTextRow);
   LocalWrite(kLineEnd);
   LocalGotoXY(col, kLastTextRow);

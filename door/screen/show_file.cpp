@@ -13,6 +13,7 @@
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
 #include "platform/run/clock.h"
+#include "platform/run/event_wait.h"
 #include "platform/files/dos_file.h"
 #include "platform/console/local_console.h"
 #include "util/code_scanner.h"
@@ -164,7 +165,10 @@ void WaitForEnter() {
   }
 }
 
-void WaitOnce() { PauseMs(kCtrlWPauseMs); }
+void WaitOnce() {
+  LetOutputLeave();
+  PauseMs(kCtrlWPauseMs);
+}
 
 // The ANSI clear, in any case, at pos clears the screen and moves pos to its last character.
 bool ClearedByEscape(std::string_view line, std::size_t& pos) {

@@ -18,6 +18,7 @@ constexpr int kTextCol = 2;
 constexpr std::size_t kRowTextMax = 78;
 constexpr int kNameRoom = 50;  // the page-1 name and location share this many columns
 constexpr std::size_t kClockChars = 5;  // HH:MM
+constexpr int kClockPage = 3;
 
 std::string PadRight(std::string_view text, std::size_t n) {
   std::string out = CutText(text, n);
@@ -43,13 +44,13 @@ struct TildeTexts {
   std::string baud;      // ~B
 };
 
-TildeTexts BuildTildeTexts() {
+TildeTexts BuildTildeTexts(const DoorSession& session) {
   TildeTexts t;
-  t.timeLeft = PadTo(NumberText(Session.TimeLeft) + " Min", 8);
-  t.security = PadTo(NumberText(Session.Security), 5);
+  t.timeLeft = PadTo(NumberText(session.TimeLeft) + " Min", 8);
+  t.security = PadTo(NumberText(session.Security), 5);
   t.clock = CutText(TimeText(), kClockChars);
-  t.ansi = Session.AnsiGraphics == 1 ? "[ANSI]" : std::string(6, ' ');
-  t.baud = PadRight(ProperCase(FirstWord(Session.BaudText)) + " Bps", 10);
+  t.ansi = session.AnsiGraphics == 1 ? "[ANSI]" : std::string(6, ' ');
+  t.baud = PadRight(ProperCase(FirstWord(session.BaudText)) + " Bps", 10);
   return t;
 }
 
@@ -88,13 +89,15 @@ std::string ExpandTildes(std::string_view row, const TildeTexts& t) {
   return out;
 }
 
-void BuildPageThree() {
-  Session.StatusTop[3] = "Program started on: " + Session.StartDate.str() + " at " +
-                         CutText(Session.StartTime, kClockChars) +
-                         "   Current Time : ~C   ~R Left";
-  Session.StatusBottom[3] =
-      std::string("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
-      (Session.Snoop ? "ON" : "OFF") + "]";
+// Held to a page row's length, as a row kept in the session record is.
+StatusRows PageThree(const DoorSession& session) {
+  return {CutText("Program started on: " + session.StartDate.str() + " at " +
+                      CutText(session.StartTime, kClockChars) + "   Current Time : ~C   ~R Left",
+                  kRowTextMax),
+          CutText(std::string("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   "
+                              "[Snoop ") +
+                      (session.Snoop ? "ON" : "OFF") + "]",
+                  kRowTextMax)};
 }
 
 }  // namespace
@@ -111,17 +114,27 @@ void BuildStatusPages() {
   Session.StatusBottom[2] = "Sysop Name: " + ProperCase(Session.SysopName);
 }
 
+StatusRows StatusPageRows(const DoorSession& session, int page) {
+  if (page == kClockPage) return PageThree(session);
+  return {session.StatusTop[page].str(), session.StatusBottom[page].str()};
+}
+
+std::optional<StatusRows> ShownStatusRows(const DoorSession& session) {
+  const int page = session.StatusPage;
+  if (page < 1 || page > kHiddenStatusPage) return std::nullopt;
+  const TildeTexts texts = BuildTildeTexts(session);
+  const StatusRows rows = StatusPageRows(session, page);
+  return StatusRows{ExpandTildes(rows.top, texts), ExpandTildes(rows.bottom, texts)};
+}
+
 void ShowStatusLine() {
   int col = LocalWhereX();
   int row = LocalWhereY();
-  FillRect(1, kStatusTopRow, kScreenCols, kStatusBottomRow, kStatusAttr);
-  TildeTexts texts = BuildTildeTexts();
-  BuildPageThree();
-  int page = Session.StatusPage;
-  if (page >= 1 && page <= kHiddenStatusPage) {
-    WriteAttrText(kTextCol, kStatusTopRow, kStatusAttr, ExpandTildes(Session.StatusTop[page], texts));
-    WriteAttrText(kTextCol, kStatusBottomRow, kStatusAttr,
-                  ExpandTildes(Session.StatusBottom[page], texts));
+  LocalScreen& screen = TheLocalScreen();
+  FillRect(screen, 1, kStatusTopRow, kScreenCols, kStatusBottomRow, kStatusAttr);
+  if (const std::optional<StatusRows> rows = ShownStatusRows(Session)) {
+    WriteAttrText(screen, kTextCol, kStatusTopRow, kStatusAttr, rows->top);
+    WriteAttrText(screen, kTextCol, kStatusBottomRow, kStatusAttr, rows->bottom);
   }
   LocalGotoXY(col, row);
 }

@@ -1,5 +1,5 @@
-// The one local console of the process: its cells, how they reach the sysop (full-screen view,
-// transcript on standard output, or nothing) and the sysop's keyboard.
+// A local console: its cells, how they reach the sysop (full-screen view, transcript on standard
+// output or to a sink, or nothing) and the sysop's keyboard.
 #include "platform/console/local_console.h"
 
 #include <limits.h>
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+
+#include "platform/run/stderr_line.h"
 
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
@@ -29,12 +32,13 @@ constexpr int kLastTranscriptWaitMs = 60000;
 // faster: drawing it per write would cost more than the text.
 constexpr long kRefreshIntervalNs = 50'000'000;
 
-struct LocalConsole {
+}  // namespace
+
+struct LocalConsole::State {
   LocalScreen screen;
   LocalConsoleMode mode = LocalConsoleMode::Undecided;
-  bool testMode = false;
+  TranscriptSink sink;         // set: the transcript goes there, and the terminal is not used
   std::string transcript;      // bytes not yet written to standard output
-  std::string testTranscript;  // in tests, everything the transcript would have shown
   bool transcriptBroken = false;
   bool outputMayBlock = true;  // standard output is not a regular file: write what poll allows
   bool runEnding = false;      // a hang-up came while the transcript waited: wait no more
@@ -49,20 +53,31 @@ struct LocalConsole {
   int stderrCapture = -1;
 };
 
-LocalConsole& Console() {
-  static LocalConsole console;
-  return console;
+namespace {
+
+using ConsoleState = LocalConsole::State;
+
+LocalConsole* inUse = nullptr;
+
+ConsoleState& Console() {
+  if (inUse == nullptr) {
+    WriteStderrLine("no local console was handed to the door kit");
+    std::abort();
+  }
+  return inUse->state();
 }
+
+void CloseConsole(ConsoleState& c);
 
 void BlankScreen(LocalScreen& s) { s.cells.fill(ScreenCell{' ', s.attr}); }
 
-void EnsureCleanupRegistered(LocalConsole& c) {
-  if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup(CloseLocalConsole);
+void EnsureCleanupRegistered(ConsoleState& c) {
+  if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup([&c] { CloseConsole(c); });
 }
 
 // Writes what standard output takes without waiting for it; a reader that has gone ends the
 // transcript, and the session goes on without it. What left is taken off the buffer once.
-void WriteWhatFits(LocalConsole& c) {
+void WriteWhatFits(ConsoleState& c) {
   std::size_t sent = 0;
   while (sent < c.transcript.size() && !c.transcriptBroken) {
     std::size_t chunk = c.transcript.size() - sent;
@@ -90,7 +105,7 @@ void WriteWhatFits(LocalConsole& c) {
 
 // Holds the door until the transcript has left, as a full line holds it; a hang-up signal or
 // the caller's line hanging up ends the hold, and the run ends at the door's next poll.
-void SendTranscript(LocalConsole& c) {
+void SendTranscript(ConsoleState& c) {
   for (;;) {
     WriteWhatFits(c);
     if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
@@ -100,7 +115,7 @@ void SendTranscript(LocalConsole& c) {
 }
 
 // The last of the transcript: written while standard output takes it, within a bounded wait.
-void FinishTranscript(LocalConsole& c) {
+void FinishTranscript(ConsoleState& c) {
   for (;;) {
     WriteWhatFits(c);
     if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
@@ -108,18 +123,18 @@ void FinishTranscript(LocalConsole& c) {
   }
 }
 
-void BeginTranscript(LocalConsole& c) {
+void BeginTranscript(ConsoleState& c) {
   c.mode = LocalConsoleMode::Transcript;
   struct stat st{};
   c.outputMayBlock = fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
-bool KeepsTranscript(const LocalConsole& c) {
+bool KeepsTranscript(const ConsoleState& c) {
   return c.mode == LocalConsoleMode::Undecided || c.mode == LocalConsoleMode::Transcript;
 }
 
 // A terminal on standard input gives its keys one by one, unechoed.
-void MakeStdinKeysRaw(LocalConsole& c) {
+void MakeStdinKeysRaw(ConsoleState& c) {
   if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &c.savedTermios) != 0) return;
   termios raw = c.savedTermios;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -129,13 +144,13 @@ void MakeStdinKeysRaw(LocalConsole& c) {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) c.termiosChanged = true;
 }
 
-void RestoreStdinKeys(LocalConsole& c) {
+void RestoreStdinKeys(ConsoleState& c) {
   if (!c.termiosChanged) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &c.savedTermios);
   c.termiosChanged = false;
 }
 
-void AttachTerminalKeys(LocalConsole& c) {
+void AttachTerminalKeys(ConsoleState& c) {
   KeyboardAttach(c.keyboard, STDIN_FILENO);
   std::vector<std::string> functionKeys = RendererFunctionKeys();
   for (std::size_t i = 0; i < functionKeys.size(); ++i) {
@@ -145,7 +160,7 @@ void AttachTerminalKeys(LocalConsole& c) {
 
 // Messages to standard error would be lost with the full-screen view; they are kept and shown
 // on the terminal once it is restored.
-void CaptureStderr(LocalConsole& c) {
+void CaptureStderr(ConsoleState& c) {
   if (isatty(STDERR_FILENO) == 0) return;
   char path[] = "/tmp/tvote-stderr-XXXXXX";
   int fd = mkstemp(path);
@@ -161,7 +176,7 @@ void CaptureStderr(LocalConsole& c) {
   c.stderrCapture = fd;
 }
 
-void ReleaseStderr(LocalConsole& c) {
+void ReleaseStderr(ConsoleState& c) {
   if (c.savedStderr < 0) return;
   dup2(c.savedStderr, STDERR_FILENO);
   close(c.savedStderr);
@@ -176,7 +191,7 @@ void ReleaseStderr(LocalConsole& c) {
   c.stderrCapture = -1;
 }
 
-void StartFullScreen(LocalConsole& c) {
+void StartFullScreen(ConsoleState& c) {
   c.mode = LocalConsoleMode::FullScreen;
   c.transcript.clear();  // the cells already hold what it would have shown
   AttachTerminalKeys(c);
@@ -184,14 +199,14 @@ void StartFullScreen(LocalConsole& c) {
   RendererShow(c.renderer, c.screen, c.statusShown);
 }
 
-void StartTranscript(LocalConsole& c) {
+void StartTranscript(ConsoleState& c) {
   BeginTranscript(c);
   KeyboardAttach(c.keyboard, STDIN_FILENO);
   MakeStdinKeysRaw(c);
   SendTranscript(c);
 }
 
-bool RefreshDue(LocalConsole& c) {
+bool RefreshDue(ConsoleState& c) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   long elapsed = (now.tv_sec - c.lastRefresh.tv_sec) * 1'000'000'000L +
@@ -209,7 +224,7 @@ LocalKeyboard& Keyboard() { return Console().keyboard; }
 LocalScreen& TheLocalScreen() { return Console().screen; }
 
 void DecideLocalConsole(bool callerOnStdio) {
-  LocalConsole& c = Console();
+  ConsoleState& c = Console();
   if (c.mode != LocalConsoleMode::Undecided) return;
   EnsureCleanupRegistered(c);
   if (callerOnStdio) {
@@ -218,7 +233,7 @@ void DecideLocalConsole(bool callerOnStdio) {
     KeyboardAttach(c.keyboard, -1);
     return;
   }
-  if (c.testMode) {
+  if (c.sink) {
     c.mode = LocalConsoleMode::Transcript;
     return;
   }
@@ -232,12 +247,12 @@ void DecideLocalConsole(bool callerOnStdio) {
 LocalConsoleMode CurrentLocalConsoleMode() { return Console().mode; }
 
 void LocalWrite(std::string_view bytes) {
-  LocalConsole& c = Console();
+  ConsoleState& c = Console();
   EnsureCleanupRegistered(c);
   ConsoleWrite(c.screen, bytes);
   if (KeepsTranscript(c)) {
-    if (c.testMode) {
-      c.testTranscript.append(bytes);
+    if (c.sink) {
+      c.sink(bytes);
     } else {
       c.transcript.append(bytes);
       if (c.mode == LocalConsoleMode::Transcript && c.transcript.size() >= kTranscriptBlock) {
@@ -275,8 +290,7 @@ void LocalClrScr() {
 void LocalSetTextAttr(uint8_t attr) { Console().screen.attr = attr; }
 
 void RefreshLocalConsole() {
-  LocalConsole& c = Console();
-  if (c.testMode) return;
+  ConsoleState& c = Console();
   if (c.mode == LocalConsoleMode::Transcript) SendTranscript(c);
   if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen, c.statusShown);
 }
@@ -294,9 +308,10 @@ bool LocalKeyBuffered() {
   return !kb.keys.empty() || !kb.pending.empty();
 }
 
-void CloseLocalConsole() {
-  LocalConsole& c = Console();
-  if (c.testMode) return;
+namespace {
+
+// Puts the sysop's terminal back and leaves the last screen readable on it.
+void CloseConsole(ConsoleState& c) {
   switch (c.mode) {
     case LocalConsoleMode::FullScreen:
       RendererClose(c.renderer, c.screen);
@@ -316,13 +331,19 @@ void CloseLocalConsole() {
   RestoreStdinKeys(c);
 }
 
-void ResetLocalConsoleForTest(std::string_view localKeys) {
-  LocalConsole& c = Console();
-  if (c.cleanupHandle != 0) ReleasePlatformCleanup(c.cleanupHandle);
-  c = LocalConsole{};
-  c.testMode = true;
-  BlankScreen(c.screen);
-  KeyboardScript(c.keyboard, localKeys);
+}  // namespace
+
+LocalConsole::LocalConsole() : state_(std::make_unique<State>()) {}
+
+LocalConsole::LocalConsole(TranscriptSink sink, std::string_view keys)
+    : state_(std::make_unique<State>()) {
+  state_->sink = std::move(sink);
+  KeyboardScript(state_->keyboard, keys);
 }
 
-const std::string& LocalTranscriptForTest() { return Console().testTranscript; }
+LocalConsole::~LocalConsole() {
+  if (inUse == this) inUse = nullptr;
+  if (state_->cleanupHandle != 0) ReleasePlatformCleanup(state_->cleanupHandle);
+}
+
+void UseLocalConsole(LocalConsole* console) { inUse = console; }

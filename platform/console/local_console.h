@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,7 +57,36 @@ void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
 // An escape sequence begun by the bytes written so far is not finished yet.
 bool SequenceOpen(const LocalScreen& screen);
 
-// The one local screen of the process.
+// Where a console's transcript goes instead of standard output: every byte as it is written.
+using TranscriptSink = std::function<void(std::string_view)>;
+
+// A local console: its screen, the way it reaches the sysop and the sysop's keys. main builds
+// the one on the process's terminal and hands it to the kit with UseLocalConsole.
+class LocalConsole {
+ public:
+  // On the process's terminal: the full-screen view or a transcript on standard output, the
+  // keys from standard input.
+  LocalConsole();
+  // Off the terminal: the transcript goes to sink, and the keys are these bytes (0 then a scan
+  // code for an extended key, or the terminal's sequences); standard input and output stay
+  // untouched.
+  LocalConsole(TranscriptSink sink, std::string_view keys);
+  ~LocalConsole();
+  LocalConsole(const LocalConsole&) = delete;
+  LocalConsole& operator=(const LocalConsole&) = delete;
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The console the operations below work on; nullptr for none (every operation then is a
+// fault, reported on standard error).
+void UseLocalConsole(LocalConsole* console);
+
+// The screen of the console in use.
 LocalScreen& TheLocalScreen();
 
 // How the local console reaches the sysop; decided when the caller's line is known, because a
@@ -86,11 +117,3 @@ bool LocalKeyPressed();
 uint8_t LocalReadKey();
 int LocalKeyDescriptor();  // -1 when there are no local keys
 bool LocalKeyBuffered();
-
-// Puts the sysop's terminal back and leaves the last screen readable on it.
-void CloseLocalConsole();
-
-// Tests: forget all state (cells, keys, mode), take local keys from the given bytes and keep
-// the transcript in memory instead of writing it to standard output.
-void ResetLocalConsoleForTest(std::string_view localKeys = {});
-const std::string& LocalTranscriptForTest();

@@ -1,5 +1,5 @@
 #pragma once
-// The sysop's keyboard: bytes from a descriptor (or a test's script) decoded into PC key codes,
+// The sysop's keyboard: bytes from a descriptor (or given as a script) decoded into PC key codes,
 // an extended key being 0 followed by its scan code.
 
 #include <cstdint>

@@ -2,9 +2,15 @@
 
 #include <time.h>
 
-#include "platform/line/posix_fossil.h"
-
 namespace {
+
+// No driver: no signature, no carrier, and room to send so that nothing waits on it.
+class NoFossil : public FossilDriver {
+ public:
+  uint16_t Call(const FossilRegs& regs) override {
+    return static_cast<uint8_t>(regs.ax >> 8) == kFossilStatus ? kFossilRoomToSend : 0;
+  }
+};
 
 // Never destroyed at exit: the line is finished by the end-of-run clean-up, and a destructor
 // running after the other statics are gone would touch them.
@@ -36,7 +42,7 @@ FossilBlockWrite FossilDriver::WriteBlock(uint16_t port, std::string_view bytes)
 void InstallFossilDriver(std::unique_ptr<FossilDriver> driver) { DriverSlot() = std::move(driver); }
 
 FossilDriver& ActiveFossilDriver() {
+  static NoFossil none;
   std::unique_ptr<FossilDriver>& slot = DriverSlot();
-  if (!slot) slot = std::make_unique<PosixFossil>();
-  return *slot;
+  return slot ? *slot : none;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What stands in for the FOSSIL driver: one call of interrupt 14h in registers, answered the
 // way a FOSSIL answers (1954h on activation, the status bits of function 03h). Back ends: the
-// POSIX caller's line (platform/line/posix_fossil.h) and a scripted driver in the tests.
+// POSIX caller's line (platform/line/posix_fossil.h), the sysop tool's preview line and a
+// scripted driver in the tests.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,8 @@ constexpr uint16_t kFossilCarrier = 0x0080;      // AL bit 7
 constexpr uint16_t kFossilSignature = 0x1954;
 
 // How long the line may take no bytes of what the door sends before the run ends; one bound
-// for all waits together, counted from the moment the line last took bytes.
+// for all waits together, counted from the moment the line last took bytes. A driver's own
+// setting (SetSendTimeout) starts as this.
 constexpr int kFossilSendTimeoutMs = 60000;
 
 // What a block write answered: how many bytes of the block the driver took, and the status
@@ -63,8 +65,19 @@ class FossilDriver {
   virtual void WaitForRoom(int timeoutMs);
   // Bytes are waiting and the line has taken none of them for the send time-out.
   virtual bool SendTimedOut() const { return false; }
+  // The activated line is the process's standard input and output, which leaves the local
+  // console no room there.
+  virtual bool LineOnStdio() const { return false; }
+
+  int SendTimeoutMs() const { return sendTimeoutMs_; }
+  void SetSendTimeout(int ms) { sendTimeoutMs_ = ms; }
+
+ private:
+  int sendTimeoutMs_ = kFossilSendTimeoutMs;
 };
 
-// The driver the door kit talks to; the POSIX line unless a test installs another.
+// The driver the door kit talks to, handed over by the program (main builds the POSIX line).
+// Until one is installed there is no FOSSIL: every function answers 0, and what is sent is
+// dropped.
 void InstallFossilDriver(std::unique_ptr<FossilDriver> driver);
 FossilDriver& ActiveFossilDriver();

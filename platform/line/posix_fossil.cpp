@@ -12,7 +12,6 @@
 
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
-#include "platform/console/local_console.h"
 #include "platform/run/stderr_line.h"
 
 namespace {
@@ -108,7 +107,6 @@ uint16_t PosixFossil::Activate(uint16_t port) {
       }
     }
   }
-  DecideLocalConsole(line_ && line_->OnStdio());
   return line_ ? kFossilSignature : 0;
 }
 
@@ -321,7 +319,7 @@ int PosixFossil::MsUntilInputDue() const {
 }
 
 long long PosixFossil::SendDeadlineMs() const {
-  return (stalled_ ? stalledSinceMs_ : NowMs()) + kFossilSendTimeoutMs;
+  return (stalled_ ? stalledSinceMs_ : NowMs()) + SendTimeoutMs();
 }
 
 bool PosixFossil::SendTimedOut() const {

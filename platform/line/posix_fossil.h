@@ -62,6 +62,7 @@ class PosixFossil : public FossilDriver {
   void Drain() override;
   void WaitForRoom(int timeoutMs) override;
   bool SendTimedOut() const override;
+  bool LineOnStdio() const override { return line_ && line_->OnStdio(); }
 
  private:
   uint16_t Activate(uint16_t port);

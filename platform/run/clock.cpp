@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/line/fossil_driver.h"
-#include "platform/console/local_console.h"
-
 namespace {
 
 constexpr long kNanosPerMs = 1'000'000;
@@ -46,8 +43,6 @@ int MsToNextSlot() {
 }
 
 void PauseMs(int ms) {
-  ActiveFossilDriver().Drain();
-  RefreshLocalConsole();
   if (ms <= 0) return;
   timespec remaining{ms / kMsPerSecond, (ms % kMsPerSecond) * kNanosPerMs};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {

@@ -17,5 +17,6 @@ DosClock ReadDosClock();
 // Milliseconds until the clock's next five-second slot begins (1 to 5000).
 int MsToNextSlot();
 
-// A pause that sleeps in the kernel; the caller's pending output leaves first.
+// A pause that sleeps in the kernel, a signal not cutting it short; it sends nothing (a door
+// lets its output leave first).
 void PauseMs(int ms);

@@ -65,15 +65,14 @@ void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 bool HangupRequested() { return hangupFlag != 0; }
 
-void ClearHangupForTest() {
-  hangupFlag = 0;
-  EmptyWakePipe();
+void LetOutputLeave() {
+  ActiveFossilDriver().Drain();
+  RefreshLocalConsole();
 }
 
 void WaitForActivity(int timeoutMs) {
+  LetOutputLeave();
   FossilDriver& line = ActiveFossilDriver();
-  line.Drain();
-  RefreshLocalConsole();
   // A line that took nothing for the send bound ends the run at the caller's next poll.
   if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered() || line.SendTimedOut()) {
     return;

@@ -4,6 +4,9 @@
 // hang-up signal arrives, or the time-out passes.
 
 void WaitForActivity(int timeoutMs);
+// What the door wrote leaves: the caller's line drains, the local screen is refreshed. The
+// door does this before a pause, as every wait does it first.
+void LetOutputLeave();
 
 // SIGHUP or SIGTERM arrived: the run ends as a carrier loss at the next poll.
 bool HangupRequested();
@@ -11,7 +14,6 @@ void InstallHangupHandlers();
 // A write to a line or pipe whose far end is gone then fails with EPIPE, which the writer
 // reports, instead of killing the door.
 void IgnoreBrokenPipes();
-void ClearHangupForTest();
 
 // A terminal resize (SIGWINCH) wakes the wait, so that the full-screen view is redrawn at once.
 void WakeOnTerminalResize();

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -119,20 +120,24 @@ TEST_F(FossilTest, TransmitErrorEndsTheRunWithCode7) {
 TEST_F(FossilTest, NoRoomToSendEndsTheRunAfterTheBoundedWait) {
   StartRemoteSession();
   Fossil().SetRoomToSend(false);
-  SetSendWaitLimitForTest(100);
+  Fossil().SetSendTimeout(100);
   EXPECT_EQ(RunKit([] { SendByte('a'); }), 7);
-  SetSendWaitLimitForTest(0);
   EXPECT_EQ(Fossil().CallCount(0x01), 0);
   // The wait sleeps between status calls instead of spinning.
   EXPECT_LT(Fossil().CallCount(0x03), 30);
 }
 
+// In a child process of its own: the signal stays there.
 TEST_F(FossilTest, AHangUpSignalEndsAStalledSendAsCarrierLoss) {
   StartRemoteSession();
   Fossil().SetRoomToSend(false);
-  InstallHangupHandlers();
-  std::raise(SIGTERM);
-  EXPECT_EQ(RunKit([] { SendByte('a'); }), 1);
+  EXPECT_EXIT(
+      {
+        InstallHangupHandlers();
+        std::raise(SIGTERM);
+        std::exit(RunKit([] { SendByte('a'); }));
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(FossilTest, OutBuffSendsWithoutWaitingForRoom) {

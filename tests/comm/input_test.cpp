@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "door/comm/input.h"
@@ -203,12 +204,17 @@ TEST_F(InputTest, PollSessionEndsARemoteRunWhenCarrierIsLost) {
   EXPECT_EQ(RunKit([] { PollSession(); }), 0);
 }
 
+// In a child process of its own: the signal stays there.
 TEST_F(InputTest, HangupSignalEndsEvenALocalRunAsCarrierLoss) {
-  InstallHangupHandlers();
-  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
-  std::raise(SIGHUP);
-  EXPECT_TRUE(HangupRequested());
-  EXPECT_EQ(RunKit([] { PollSession(); }), 1);
+  EXPECT_EXIT(
+      {
+        InstallHangupHandlers();
+        if (RunKit([] { PollSession(); }) != 0) std::exit(10);
+        std::raise(SIGHUP);
+        if (!HangupRequested()) std::exit(11);
+        std::exit(RunKit([] { PollSession(); }));
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/line/cp437_utf8.h"
-#include "platform/console/local_console.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/line/telnet_line.h"
 
@@ -54,24 +53,18 @@ std::string ReadAll(int fd) {
   return got;
 }
 
-// Activation decides the local console: keep it the in-memory one of the tests.
-class PosixLineTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetLocalConsoleForTest(); }
-  void TearDown() override { ResetLocalConsoleForTest(); }
-};
+// The driver on its own: activation opens the line and leaves the local console alone.
+using PosixLineTest = ::testing::Test;
 
 class SocketLineTest : public PosixLineTest {
  protected:
   void SetUp() override {
-    PosixLineTest::SetUp();
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_), 0);
     env_.emplace("DOOR_COM2", "fd:" + std::to_string(fds_[1]));
   }
   void TearDown() override {
     if (fds_[0] >= 0) close(fds_[0]);
     close(fds_[1]);
-    PosixLineTest::TearDown();
   }
   void HangUp() {
     close(fds_[0]);

@@ -10,6 +10,7 @@
 
 #include "platform/line/fossil_driver.h"
 #include "platform/console/local_console.h"
+#include "platform/run/event_wait.h"
 #include "support/door_process.h"
 
 namespace {
@@ -68,12 +69,12 @@ struct DrainCounter : FossilDriver {
 class PauseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLocalConsoleForTest();
+    UseLocalConsole(&console_);
     InstallFossilDriver(std::make_unique<DrainCounter>(&drains_));
   }
   void TearDown() override {
     InstallFossilDriver(nullptr);
-    ResetLocalConsoleForTest();
+    UseLocalConsole(nullptr);
   }
   static double ElapsedMs(const timespec& since) {
     timespec now{};
@@ -81,16 +82,18 @@ class PauseTest : public ::testing::Test {
     return (now.tv_sec - since.tv_sec) * 1000.0 + (now.tv_nsec - since.tv_nsec) / 1e6;
   }
   int drains_ = 0;
+  LocalConsole console_{[](std::string_view) {}, {}};
 };
 
-TEST_F(PauseTest, DrainsTheLineThenSleeps) {
+TEST_F(PauseTest, SleepsAndLeavesTheLineAlone) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   PauseMs(60);
   EXPECT_GE(ElapsedMs(start), 60.0);
-  EXPECT_EQ(drains_, 1);
   PauseMs(0);
-  EXPECT_EQ(drains_, 2) << "a pause of nothing still lets the output leave";
+  EXPECT_EQ(drains_, 0) << "what the door sends before a pause is the door's to let go";
+  LetOutputLeave();
+  EXPECT_EQ(drains_, 1);
 }
 
 void IgnoreAlarm(int) {}

@@ -4,6 +4,7 @@
 // "flood" sends 200 numbered lines (more than the transmit buffer holds), "deluge" 20000 of them
 // (more than any socket holds), "clear" a text with an ANSI clear in it, "time" names the
 // minutes left.
+#include <memory>
 #include <string>
 
 #include "door/comm/fossil.h"
@@ -11,6 +12,8 @@
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
 #include "door/session/start_up.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
 #include "util/text_helpers.h"
@@ -53,6 +56,9 @@ void Converse() {
 }  // namespace
 
 int main() {
+  InstallFossilDriver(std::make_unique<PosixFossil>());
+  LocalConsole console;
+  UseLocalConsole(&console);
   return RunDoor([] {
     InitDoor();
     GetDorinfo();

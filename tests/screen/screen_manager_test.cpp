@@ -1,4 +1,4 @@
-// Direct cell access of the screen manager on the process's local screen.
+// Direct cell access of the screen manager, on a screen of the test's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,19 +10,18 @@ namespace {
 
 class ScreenManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLocalConsoleForTest(); }
-  void TearDown() override { ResetLocalConsoleForTest(); }
-
-  static std::string Row(int row, int from = 1, int to = kScreenCols) {
+  std::string Row(int row, int from = 1, int to = kScreenCols) {
     std::string out;
-    for (int col = from; col <= to; ++col) out += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
+    for (int col = from; col <= to; ++col) out += static_cast<char>(CellAt(screen_, col, row).ch);
     return out;
   }
 
   // Each row r holds its number's letter ('A' + r - 1) in every column, attribute r.
-  static void FillRows() {
+  LocalScreen screen_;
+
+  void FillRows() {
     for (int row = 1; row <= kScreenRows; ++row) {
-      WriteAttrText(1, row, static_cast<uint8_t>(row), std::string(kScreenCols, static_cast<char>('A' + row - 1)));
+      WriteAttrText(screen_, 1, row, static_cast<uint8_t>(row), std::string(kScreenCols, static_cast<char>('A' + row - 1)));
     }
   }
 };
@@ -40,14 +39,14 @@ TEST_F(ScreenManagerTest, FillRectBlanksItsCellsAndNothingElse) {
   };
   for (const Rect& r : rects) {
     FillRows();
-    FillRect(r.x1, r.y1, r.x2, r.y2, 0x70);
+    FillRect(screen_, r.x1, r.y1, r.x2, r.y2, 0x70);
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
         const bool inside = col >= r.x1 && col <= r.x2 && row >= r.y1 && row <= r.y2;
         const ScreenCell expected =
             inside ? ScreenCell{0x20, 0x70}
                    : ScreenCell{static_cast<uint8_t>('A' + row - 1), static_cast<uint8_t>(row)};
-        ASSERT_EQ(CellAt(TheLocalScreen(), col, row), expected)
+        ASSERT_EQ(CellAt(screen_, col, row), expected)
             << "cell " << col << "," << row << " after filling " << r.x1 << "," << r.y1 << "-"
             << r.x2 << "," << r.y2;
       }
@@ -56,51 +55,52 @@ TEST_F(ScreenManagerTest, FillRectBlanksItsCellsAndNothingElse) {
 }
 
 TEST_F(ScreenManagerTest, WriteAttrTextRunsIntoNextRowAndStopsAtScreenEnd) {
-  WriteAttrText(79, 1, 0x1F, "abc");
+  WriteAttrText(screen_, 79, 1, 0x1F, "abc");
   EXPECT_EQ(Row(1, 79, 80), "ab");
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 2), (ScreenCell{'c', 0x1F}));
-  WriteAttrText(79, 25, 0x1F, "xyz");  // nothing past the last cell
+  EXPECT_EQ(CellAt(screen_, 1, 2), (ScreenCell{'c', 0x1F}));
+  WriteAttrText(screen_, 79, 25, 0x1F, "xyz");  // nothing past the last cell
   EXPECT_EQ(Row(25, 79, 80), "xy");
 }
 
 TEST_F(ScreenManagerTest, WriteTextKeepsAttributes) {
-  FillRect(1, 1, 80, 1, 0x4E);
-  WriteText(5, 1, "Hi");
-  EXPECT_EQ(CellAt(TheLocalScreen(), 5, 1), (ScreenCell{'H', 0x4E}));
-  EXPECT_EQ(CellAt(TheLocalScreen(), 6, 1), (ScreenCell{'i', 0x4E}));
+  FillRect(screen_, 1, 1, 80, 1, 0x4E);
+  WriteText(screen_, 5, 1, "Hi");
+  EXPECT_EQ(CellAt(screen_, 5, 1), (ScreenCell{'H', 0x4E}));
+  EXPECT_EQ(CellAt(screen_, 6, 1), (ScreenCell{'i', 0x4E}));
 }
 
 TEST_F(ScreenManagerTest, WritesLeaveCursorAlone) {
-  LocalGotoXY(7, 9);
-  WriteAttrText(1, 1, 0x70, "status");
-  FillRect(1, 24, 80, 25, 0x70);
-  ScrollUp(1, 1, 80, 23);
-  EXPECT_EQ(LocalWhereX(), 7);
-  EXPECT_EQ(LocalWhereY(), 9);
+  screen_.cursorCol = 7;
+  screen_.cursorRow = 9;
+  WriteAttrText(screen_, 1, 1, 0x70, "status");
+  FillRect(screen_, 1, 24, 80, 25, 0x70);
+  ScrollUp(screen_, 1, 1, 80, 23);
+  EXPECT_EQ(screen_.cursorCol, 7);
+  EXPECT_EQ(screen_.cursorRow, 9);
 }
 
 TEST_F(ScreenManagerTest, ScrollUpMovesRowsAndKeepsStatusRows) {
   FillRows();
-  ScrollUp(1, 1, 80, 23);
+  ScrollUp(screen_, 1, 1, 80, 23);
   EXPECT_EQ(Row(1), std::string(80, 'B'));
   EXPECT_EQ(Row(22), std::string(80, 'W'));
   EXPECT_EQ(Row(23), std::string(80, ' '));
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 23).attr, 23);  // the blanked row keeps its attributes
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 22).attr, 23);
+  EXPECT_EQ(CellAt(screen_, 1, 23).attr, 23);  // the blanked row keeps its attributes
+  EXPECT_EQ(CellAt(screen_, 1, 22).attr, 23);
   EXPECT_EQ(Row(24), std::string(80, 'X'));
   EXPECT_EQ(Row(25), std::string(80, 'Y'));
 }
 
 TEST_F(ScreenManagerTest, ScrollUpOfOneRowBlanksIt) {
   FillRows();
-  ScrollUp(10, 5, 20, 5);
+  ScrollUp(screen_, 10, 5, 20, 5);
   EXPECT_EQ(Row(5, 9, 21), "E           E");
 }
 
 TEST_F(ScreenManagerTest, MoveRectOverlappingDownAndRight) {
-  WriteAttrText(1, 1, 7, "abc");
-  WriteAttrText(1, 2, 7, "def");
-  MoveRect(1, 1, 3, 2, 2, 2);
+  WriteAttrText(screen_, 1, 1, 7, "abc");
+  WriteAttrText(screen_, 1, 2, 7, "def");
+  MoveRect(screen_, 1, 1, 3, 2, 2, 2);
   EXPECT_EQ(Row(1, 1, 4), "abc ");
   EXPECT_EQ(Row(2, 1, 4), "dabc");
   EXPECT_EQ(Row(3, 1, 4), " def");
@@ -108,32 +108,32 @@ TEST_F(ScreenManagerTest, MoveRectOverlappingDownAndRight) {
 
 TEST_F(ScreenManagerTest, MoveRectOffTheScreenDoesNothing) {
   FillRows();
-  MoveRect(1, 1, 10, 2, 75, 1);
+  MoveRect(screen_, 1, 1, 10, 2, 75, 1);
   EXPECT_EQ(Row(1), std::string(80, 'A'));
 }
 
 TEST_F(ScreenManagerTest, SaveAndRestoreRectLayout) {
   FillRows();
   std::vector<ScreenCell> buffer;
-  SaveRect(3, 2, 5, 3, buffer);
+  SaveRect(screen_, 3, 2, 5, 3, buffer);
   ASSERT_EQ(buffer.size(), 6u);
   EXPECT_EQ(buffer[0], (ScreenCell{'B', 2}));
   EXPECT_EQ(buffer[3], (ScreenCell{'C', 3}));
-  RestoreRect(1, 10, 3, 11, buffer);
+  RestoreRect(screen_, 1, 10, 3, 11, buffer);
   EXPECT_EQ(Row(10, 1, 4), "BBBJ");
   EXPECT_EQ(Row(11, 1, 4), "CCCK");
 }
 
 TEST_F(ScreenManagerTest, ScreenToMemUsesByteOffsets) {
-  WriteAttrText(3, 2, 0x1E, "xy");
+  WriteAttrText(screen_, 3, 2, 0x1E, "xy");
   ScreenCell cells[2];
-  ScreenToMem((2 - 1) * 160 + (3 - 1) * 2, cells, 2);
+  ScreenToMem(screen_, (2 - 1) * 160 + (3 - 1) * 2, cells, 2);
   EXPECT_EQ(cells[0], (ScreenCell{'x', 0x1E}));
   EXPECT_EQ(cells[1], (ScreenCell{'y', 0x1E}));
-  MemToScreen(cells, 0, 2);
+  MemToScreen(screen_, cells, 0, 2);
   EXPECT_EQ(Row(1, 1, 2), "xy");
-  MemToScreen(cells, 1999 * 2, 2);  // only the last cell is on the screen
-  EXPECT_EQ(CellAt(TheLocalScreen(), 80, 25).ch, 'x');
+  MemToScreen(screen_, cells, 1999 * 2, 2);  // only the last cell is on the screen
+  EXPECT_EQ(CellAt(screen_, 80, 25).ch, 'x');
 }
 
 }  // namespace

@@ -79,10 +79,11 @@ class StatusLineReferenceTest : public KitTest {
       ShowStatusLine();
       const reference::TildeTexts texts = reference::BuildTildeTexts();
       if (texts.clock != clockBefore) continue;
-      EXPECT_EQ(ScreenRowText(24), DrawnStatusRow(reference::ExpandTildes(Session.StatusTop[page].str(), texts)))
-          << "row: " << Session.StatusTop[page].str() << ", baud: " << Session.BaudText.str();
-      EXPECT_EQ(ScreenRowText(25), DrawnStatusRow(reference::ExpandTildes(Session.StatusBottom[page].str(), texts)))
-          << "row: " << Session.StatusBottom[page].str() << ", baud: " << Session.BaudText.str();
+      const StatusRows rows = StatusPageRows(Session, page);
+      EXPECT_EQ(ScreenRowText(24), DrawnStatusRow(reference::ExpandTildes(rows.top, texts)))
+          << "row: " << rows.top << ", baud: " << Session.BaudText.str();
+      EXPECT_EQ(ScreenRowText(25), DrawnStatusRow(reference::ExpandTildes(rows.bottom, texts)))
+          << "row: " << rows.bottom << ", baud: " << Session.BaudText.str();
       return;
     }
   }

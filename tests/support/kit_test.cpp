@@ -4,7 +4,6 @@
 
 #include "door/session/door_session.h"
 #include "platform/run/clock.h"
-#include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
 
@@ -18,28 +17,26 @@ void KitTest::SetUp() {
   Session = DoorSession{};
   Session.ExitHook = DoNothing;
   SetExitProcedure(nullptr);
-  ResetLocalConsoleForTest();
-  localMark_ = 0;
+  SetLocalKeys({});
   auto driver = std::make_unique<ScriptedFossil>();
   fossil_ = driver.get();
   InstallFossilDriver(std::move(driver));
-  ClearHangupForTest();
 }
 
 void KitTest::TearDown() {
   InstallFossilDriver(nullptr);
   fossil_ = nullptr;
-  ClearHangupForTest();
-  ResetLocalConsoleForTest();
+  UseLocalConsole(nullptr);
+  console_.reset();
 }
 
 std::string KitTest::CallerBytes() const { return fossil_->Sent(); }
 
-std::string KitTest::LocalBytes() const { return LocalTranscriptForTest().substr(localMark_); }
+std::string KitTest::LocalBytes() const { return transcript_; }
 
 void KitTest::ClearOutput() {
   fossil_->ClearRecord();
-  localMark_ = LocalTranscriptForTest().size();
+  transcript_.clear();
 }
 
 void KitTest::StartRemoteSession(uint8_t ansiGraphics) {
@@ -53,8 +50,11 @@ void KitTest::StartRemoteSession(uint8_t ansiGraphics) {
 }
 
 void KitTest::SetLocalKeys(std::string_view keys) {
-  ResetLocalConsoleForTest(keys);
-  localMark_ = 0;
+  UseLocalConsole(nullptr);
+  transcript_.clear();
+  console_ = std::make_unique<LocalConsole>([this](std::string_view bytes) { transcript_ += bytes; },
+                                            keys);
+  UseLocalConsole(console_.get());
 }
 
 int KitTest::RunKit(const std::function<void()>& body) { return RunDoor(body); }

@@ -1,6 +1,6 @@
 #pragma once
-// The door kit's test fixture: a fresh session, an in-memory local console and a scripted FOSSIL
-// for every test. Door code that may halt runs inside RunKit, which returns the exit code.
+// The door kit's test fixture: a fresh session, a local console whose transcript is kept here
+// and a scripted FOSSIL for every test, handed to the kit as main hands it the real ones. Door code that may halt runs inside RunKit, which returns the exit code.
 //
 //   TEST_F(KitTest, Example) {
 //     StartRemoteSession();                 // LocalMode off, COM1, ANSI caller
@@ -9,13 +9,14 @@
 //     EXPECT_EQ(CallerBytes(), "\x1b[0;0;37;40mHi\r\n");
 //   }
 
-#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "platform/console/local_console.h"
 #include "support/scripted_fossil.h"
 
 class KitTest : public ::testing::Test {
@@ -43,5 +44,6 @@ class KitTest : public ::testing::Test {
 
  private:
   ScriptedFossil* fossil_ = nullptr;
-  std::size_t localMark_ = 0;
+  std::unique_ptr<LocalConsole> console_;
+  std::string transcript_;  // what the local console's transcript showed
 };

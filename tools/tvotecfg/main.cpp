@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/local_console.h"
 #include "platform/run/halt.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/commands.h"
@@ -67,6 +68,10 @@ int Dispatch(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   int result = -1;
+  // The door code the tool runs writes to the sysop's terminal as the door's own console; the
+  // commands that need a caller's line hand the kit their own.
+  LocalConsole console;
+  UseLocalConsole(&console);
   // The door's file services halt on a file error after naming the file on standard error.
   const int haltCode = RunDoor([&] { result = Dispatch(words); });
   if (result >= 0) return result;

@@ -21,7 +21,7 @@ void BuildStatusPages();
 // A page's rows as written, codes not yet expanded; page 3 (the run's start, the clock and
 // snoop) is made from the session each time, the others are the session's pages.
 StatusRows StatusPageRows(const DoorSession& session, int page);
-// The rows the status line shows now, codes expanded; none for the hidden page.
+// The rows the status line shows now, codes expanded; none for a page outside 1 to 10.
 std::optional<StatusRows> ShownStatusRows(const DoorSession& session);
 // Draws rows 24 and 25 from ShownStatusRows, the cursor left where it was.
 void ShowStatusLine();

@@ -1,6 +1,7 @@
 // The status line's pages on rows 24 and 25.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "door/screen/screen_manager.h"
@@ -130,6 +131,42 @@ TEST_F(StatusLineTest, DrawingKeepsCursorAndUpperRows) {
   EXPECT_EQ(Row(1).substr(0, 11), "caller text");
   EXPECT_EQ(LocalBytes(), "caller text");  // nothing of it passes through the console
   EXPECT_EQ(CallerBytes(), "");
+}
+
+// Deciding what the line shows reads the session record and changes nothing in it: page 3 is
+// made afresh from the run's start and the snoop setting each time.
+TEST(StatusRowsTest, ShownRowsComeFromTheSessionGivenAndLeaveItAsItWas) {
+  DoorSession session;
+  session.StartDate = "12-22-26";
+  session.StartTime = "03:04:05";
+  session.TimeLeft = 45;
+  session.StatusTop[4] = "Left ~R";
+  struct Case {
+    uint8_t page;
+    bool snoop;
+    std::optional<std::string> bottom;
+  };
+  for (const Case& c : {Case{3, true, "Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ON]"},
+                        Case{3, false, "Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop OFF]"},
+                        Case{4, true, ""}, Case{0, true, std::nullopt}, Case{11, true, std::nullopt}}) {
+    session.StatusPage = c.page;
+    session.Snoop = c.snoop;
+    const DoorSession before = session;
+    const std::optional<StatusRows> rows = ShownStatusRows(session);
+    ASSERT_EQ(rows.has_value(), c.bottom.has_value()) << int(c.page);
+    if (rows) {
+      EXPECT_EQ(rows->bottom, *c.bottom) << int(c.page);
+    }
+    if (c.page == 3) {
+      EXPECT_EQ(rows->top.substr(0, 35), "Program started on: 12-22-26 at 03:");
+    }
+    if (c.page == 4) {
+      EXPECT_EQ(rows->top, "Left 45 Min  ");
+    }
+    EXPECT_EQ(session.StatusTop[3], before.StatusTop[3]);
+    EXPECT_EQ(session.StatusBottom[3], before.StatusBottom[3]);
+    EXPECT_TRUE(session.StatusTop[3].empty());
+  }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ uint16_t ScriptedFossil::Status() {
 }
 
 void ScriptedFossil::Drain() {
+  sentAtDrains_.push_back(sent_);
   if (keys_.empty() && keysEverQueued_ && hangUpWhenKeysRunOut_) carrier_ = false;
 }
 
@@ -82,4 +83,5 @@ int ScriptedFossil::CallCount(uint8_t function) const {
 void ScriptedFossil::ClearRecord() {
   calls_.clear();
   sent_.clear();
+  sentAtDrains_.clear();
 }

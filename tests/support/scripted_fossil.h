@@ -28,6 +28,7 @@ class ScriptedFossil : public FossilDriver {
   FossilBlockWrite WriteBlock(uint16_t port, std::string_view bytes) override;
   bool InputBuffered() const override { return !keys_.empty() || !carrier_; }
   void Drain() override;
+  bool LineOnStdio() const override { return onStdio_; }
 
   // The AX answered for `function` (1Ch, 04h or any unmodelled one) with DX=`dx`; kEveryPort
   // scripts all DX values not scripted one by one. Example, "answers 04h but not 1Ch":
@@ -39,6 +40,7 @@ class ScriptedFossil : public FossilDriver {
   void SetRoomToSend(bool room) { room_ = room; }
   void SetSendFails(bool fails) { sendFails_ = fails; }
   void SetHangUpWhenKeysRunOut(bool hangUp) { hangUpWhenKeysRunOut_ = hangUp; }
+  void SetLineOnStdio(bool onStdio) { onStdio_ = onStdio; }
   // Function 03h answers exactly this word (for tests of single bits); nullopt goes back to
   // the modelled status.
   void ForceStatus(std::optional<uint16_t> status) { forcedStatus_ = status; }
@@ -51,6 +53,8 @@ class ScriptedFossil : public FossilDriver {
   int CallCount(uint8_t function) const;
   // The bytes transmitted with functions 01h and 19h, in order.
   const std::string& Sent() const { return sent_; }
+  // What had been transmitted at each drain (each time the door let its output leave).
+  const std::vector<std::string>& SentAtDrains() const { return sentAtDrains_; }
   void ClearRecord();
 
  private:
@@ -60,10 +64,12 @@ class ScriptedFossil : public FossilDriver {
   std::vector<FossilRegs> calls_;
   std::deque<uint8_t> keys_;
   std::string sent_;
+  std::vector<std::string> sentAtDrains_;
   bool carrier_ = true;
   bool room_ = true;
   bool sendFails_ = false;
   bool hangUpWhenKeysRunOut_ = true;
+  bool onStdio_ = false;
   bool keysEverQueued_ = false;
   int statusCallsBeforeDrop_ = -1;
   std::optional<uint16_t> forcedStatus_;

@@ -39,10 +39,15 @@ const std::string& ScratchDir() {
 
 void DoNothing() {}
 
-// The local console of the kit: its transcript is dropped, and no keys are typed.
+// The local console of the kit: its transcript is kept, and no keys are typed.
 std::unique_ptr<LocalConsole>& ConsoleSlot() {
   static auto* slot = new std::unique_ptr<LocalConsole>();
   return *slot;
+}
+
+std::string& Transcript() {
+  static auto* transcript = new std::string();
+  return *transcript;
 }
 
 }  // namespace
@@ -73,7 +78,9 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   Session.LastSlot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
   SetExitProcedure(nullptr);
   UseLocalConsole(nullptr);
-  ConsoleSlot() = std::make_unique<LocalConsole>([](std::string_view) {}, std::string_view());
+  Transcript().clear();
+  ConsoleSlot() = std::make_unique<LocalConsole>(
+      [](std::string_view bytes) { Transcript() += bytes; }, std::string_view());
   UseLocalConsole(ConsoleSlot().get());
   auto driver = std::make_unique<ScriptedFossil>();
   ScriptedFossil& fossil = *driver;
@@ -81,6 +88,8 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   InstallFossilDriver(std::move(driver));
   return fossil;
 }
+
+const std::string& KitTranscript() { return Transcript(); }
 
 void RunHalting(const std::function<void()>& body) {
   // libFuzzer reads its corpus relative to the directory it started in: go back afterwards.

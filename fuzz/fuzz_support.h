@@ -19,6 +19,8 @@ void WriteScratchFile(const std::string& name, std::string_view bytes);
 // A fresh remote session on COM1 with the local console in memory and a scripted FOSSIL whose
 // carrier drops when the queued keys run out; returns the driver.
 ScriptedFossil& ResetKit(std::string_view callerKeys = {});
+// What the kit's local console showed as its transcript since the last ResetKit.
+const std::string& KitTranscript();
 
 // Runs door code as the door does, in the scratch directory; a halt is an ordinary end here.
 void RunHalting(const std::function<void()>& body);

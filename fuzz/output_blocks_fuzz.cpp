@@ -33,7 +33,7 @@ Written Write(const output_reference::OutputCalls& calls, uint8_t flags, std::st
   RunHalting([&] { output_reference::WriteOutputScript(calls, text); });
   Written w;
   w.caller = fossil.Sent();
-  w.local = LocalTranscriptForTest();
+  w.local = KitTranscript();
   for (const ScreenCell& cell : TheLocalScreen().cells) {
     w.cells += static_cast<char>(cell.ch);
     w.cells += static_cast<char>(cell.attr);

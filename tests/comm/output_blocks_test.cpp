@@ -87,7 +87,7 @@ std::vector<std::string> Corpus(const char* name) {
 // Prompt lines of glyphs, bells, controls, colour and cursor sequences, and long runs.
 std::vector<std::string> GeneratedLines() {
   static const std::string kAlphabet = std::string(
-      "\a\b\t\r\n\x0c\x1b\x1b[2J\x1b[0;1;33m\x1b[5B\x1b[K\x1b[s\x1b[u\xff\xb0\xdb abcXYZ0123|~;[", 66);
+      "\a\b\t\r\n\x0c\x1b\x1b[2J\x1b[0;1;33m\x1b[5B\x1b[K\x1b[s\x1b[u\xff\xb0\xdb abcXYZ0123|~;[");
   std::mt19937 random(1993);
   std::vector<std::string> lines;
   for (int n = 0; n < 30; ++n) {

@@ -3,28 +3,84 @@
 // the bytes meaning something to it (a code mark, a line end, a screen clear); the plain bytes
 // between two marked ones go on as one std::string_view, never byte by byte.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
-// The class of every byte for one use; Class{} (false, 0, the first enumerator) is plain.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The class of every byte for one use; Class{} (false, 0, the first enumerator) is plain. Built
+// from a finished table of 256 classes, it also knows the shape of its marks: when they are all
+// controls, high bytes (0x80 and up) or at most two others, 16 bytes at a time are tested for
+// being one of those, and only the bytes that are go to the table.
 template <typename Class>
-using ByteClasses = std::array<Class, 256>;
+class ByteClasses {
+ public:
+  using Table = std::array<Class, 256>;
+
+  constexpr ByteClasses() : ByteClasses(Table{}) {}
+  constexpr explicit ByteClasses(const Table& classes) : classes_(classes) {
+    for (int b = 0; b < 256; ++b) {
+      if (classes[b] == Class{}) continue;
+      if (b < 0x20) {
+        controls_ = true;
+      } else if (b >= 0x80) {
+        high_ = true;
+      } else if (others_ < static_cast<int>(other_.size())) {
+        other_[others_++] = static_cast<uint8_t>(b);
+      } else {
+        wide_ = false;
+      }
+    }
+  }
+
+  constexpr Class operator[](unsigned char byte) const { return classes_[byte]; }
+
+#if defined(__SSE2__)
+  // One bit for each of the 16 bytes that may be marked; the table decides which are.
+  int Candidates(__m128i bytes) const {
+    __m128i hits = _mm_setzero_si128();
+    // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
+    if (controls_) hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    if (others_ > 0) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(other_[0]))));
+    if (others_ > 1) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(other_[1]))));
+    // The high bytes have their top bit set, which is what the mask takes anyway.
+    if (high_) hits = _mm_or_si128(hits, bytes);
+    return _mm_movemask_epi8(hits);
+  }
+#endif
+
+  constexpr bool Wide() const { return wide_; }
+
+ private:
+  Table classes_{};
+  bool wide_ = true;      // every mark is a control, a high byte or one of other_
+  bool controls_ = false;
+  bool high_ = false;
+  int others_ = 0;
+  std::array<uint8_t, 2> other_{};
+};
 
 template <typename Class>
 constexpr ByteClasses<Class> ClassTable(std::initializer_list<std::pair<char, Class>> marked) {
-  ByteClasses<Class> table{};
+  typename ByteClasses<Class>::Table table{};
   for (const auto& [byte, cls] : marked) table[static_cast<unsigned char>(byte)] = cls;
-  return table;
+  return ByteClasses<Class>(table);
 }
 
 // A table in which the given bytes are marked (true) and every other is plain.
 constexpr ByteClasses<bool> MarkTable(std::string_view marked) {
-  ByteClasses<bool> table{};
+  ByteClasses<bool>::Table table{};
   for (char byte : marked) table[static_cast<unsigned char>(byte)] = true;
-  return table;
+  return ByteClasses<bool>(table);
 }
 
 template <typename Class>
@@ -37,6 +93,25 @@ template <typename Class>
 constexpr std::size_t FindMarked(const ByteClasses<Class>& table, std::string_view text) {
   const auto plain = [&](std::size_t i) { return ByteClass(table, text[i]) == Class{}; };
   std::size_t at = 0;
+#if defined(__SSE2__)
+  if (!std::is_constant_evaluated() && table.Wide() && text.size() >= 16) {
+    const char* const data = text.data();
+    // The last step overlaps the one before it rather than leaving a tail byte by byte.
+    for (;;) {
+      const std::size_t step = std::min(at, text.size() - 16);
+      const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + step));
+      // Bits of bytes before `at` (an overlapping last step) were looked at already.
+      auto candidates = static_cast<unsigned>(table.Candidates(bytes)) >> (at - step) << (at - step);
+      while (candidates != 0) {
+        const std::size_t i = step + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (!plain(i)) return i;
+        candidates &= candidates - 1;
+      }
+      if (step + 16 >= text.size()) return text.size();
+      at = step + 16;
+    }
+  }
+#endif
   // Four bytes a step while all are plain: runs of text are long.
   while (at + 4 <= text.size() && plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
   while (at < text.size() && plain(at)) ++at;

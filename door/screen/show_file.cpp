@@ -31,6 +31,9 @@ constexpr int kCtrlWPauseMs = 1000;
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kReadBlockSize = 64 * 1024;
+// A stretch of plain lines ends with the first line that reaches this length, so the local
+// screen follows the caller's line a block at a time.
+constexpr std::size_t kStretchLength = 4096;
 
 enum class ScreenCode : uint8_t { Plain, WaitForEnter, Nothing, CtrlF, CtrlK, Clear, Wait, Escape };
 
@@ -48,11 +51,22 @@ constexpr auto kScreenCodes = ClassTable<ScreenCode>({
     {kEsc, ScreenCode::Escape},
 });
 
+// The bytes a plain line does not hold: the screen codes, its line end and Ctrl-Z.
+constexpr auto kPlainLineEnds = [] {
+  ByteClasses<bool>::Table table{};
+  for (int b = 0; b < 256; ++b) table[b] = ByteClass(kScreenCodes, static_cast<char>(b)) != ScreenCode::Plain;
+  table[static_cast<unsigned char>(kCr)] = true;
+  table[static_cast<unsigned char>(kCtrlZ)] = true;
+  return ByteClasses<bool>(table);
+}();
+
+constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
+
 // The bytes that may move the local cursor off its row by themselves: the controls and ESC.
 constexpr auto kControls = [] {
-  ByteClasses<bool> table{};
+  ByteClasses<bool>::Table table{};
   for (int b = 0; b < 0x20; ++b) table[b] = true;
-  return table;
+  return ByteClasses<bool>(table);
 }();
 
 // With the status line shown the cursor goes back above it after every byte that took it below.
@@ -170,9 +184,14 @@ void WaitOnce() {
   PauseMs(kCtrlWPauseMs);
 }
 
+// The ANSI clear, in any case, at the start of `from`.
+bool IsAnsiClear(std::string_view from) {
+  return UpperText(from.substr(0, kAnsiClear.size())) == kAnsiClear;
+}
+
 // The ANSI clear, in any case, at pos clears the screen and moves pos to its last character.
 bool ClearedByEscape(std::string_view line, std::size_t& pos) {
-  if (UpperText(line.substr(pos, kAnsiClear.size())) != kAnsiClear) return false;
+  if (!IsAnsiClear(line.substr(pos))) return false;
   ClearScreen();
   pos += kAnsiClear.size() - 1;
   return true;
@@ -249,6 +268,51 @@ void ShowLine(std::string_view line) {
       });
 }
 
+// The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
+// that starts no clear is none), at most a line's 255 characters, each ended by CR LF. What such
+// lines show is their own bytes, so they go on as one run.
+std::size_t PlainLines(std::string_view text) {
+  std::size_t done = 0;  // the end of the last whole plain line
+  std::size_t at = 0;
+  while (done < kStretchLength) {
+    at += FindMarked(kPlainLineEnds, text.substr(at));
+    if (at - done > kMaxTextLength || at == text.size()) break;
+    if (text[at] == kEsc && !IsAnsiClear(text.substr(at))) {
+      ++at;
+      continue;
+    }
+    if (text[at] != kCr || at + 1 == text.size() || text[at + 1] != kLf) break;
+    at += 2;
+    done = at;
+  }
+  return done;
+}
+
+// The length of the first line of `block` with its line end (CR, CR LF or Ctrl-Z), or the
+// whole block when the line goes on in the next one.
+std::size_t LineWithEnd(std::string_view block) {
+  const std::size_t end = FindMarked(kLineEnds, block);
+  if (end == block.size()) return end;
+  const bool crLf = block[end] == kCr && end + 1 < block.size() && block[end + 1] == kLf;
+  return end + (crLf ? 2 : 1);
+}
+
+// A block of the text: stretches of plain lines go on whole, every other line through ShowLine.
+void ShowBlock(ScreenLines& lines, std::string_view block) {
+  while (!block.empty() && !lines.ended) {
+    if (lines.carry.empty() && !lines.afterCr) {
+      if (const std::size_t plain = PlainLines(block); plain > 0) {
+        SendShownText(block.substr(0, plain));
+        block.remove_prefix(plain);
+        continue;
+      }
+    }
+    const std::size_t line = LineWithEnd(block);
+    FeedScreenText(lines, block.substr(0, line), ShowLine);
+    block.remove_prefix(line);
+  }
+}
+
 constexpr uint8_t kNoDigit = 0xFF;
 constexpr uint8_t kBlinkingBackground = 8;
 
@@ -275,7 +339,7 @@ void SetColourCode(std::string_view code) {
 void ShowScreenText(std::string_view text) {
   if (Session.StatusLine) ShowStatusLine();
   ScreenLines lines;
-  FeedScreenText(lines, text, ShowLine);
+  ShowBlock(lines, text);
   FinishScreenText(lines, ShowLine);
   if (Session.StatusLine) ShowStatusLine();
 }
@@ -294,7 +358,7 @@ void ShowFile(std::string_view fileName) {
   while (!lines.ended) {
     const std::size_t got = ReadTextBlock(file, block);
     if (got == 0) break;
-    FeedScreenText(lines, std::string_view(block.data(), got), ShowLine);
+    ShowBlock(lines, std::string_view(block.data(), got));
   }
   FinishScreenText(lines, ShowLine);
   CloseTextFile(file);

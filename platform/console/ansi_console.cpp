@@ -1,6 +1,7 @@
 // The ANSI.SYS interpreter of the local console: a byte table per parser state and a table from
 // CSI final byte to handler; all parser state lives in the screen's AnsiParser. In the ground
-// state a run of glyphs goes into the cells in one step, a row's piece at a time.
+// state a stretch of glyphs and line ends goes into the cells a row's piece at a time, with one
+// scroll for all its line feeds.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -307,30 +308,89 @@ void GroundByte(LocalScreen& s, uint8_t b) {
 
 // The bytes that end a run of glyphs in the ground state: every one the table does not print.
 constexpr ByteClasses<bool> BuildRunEnds() {
-  ByteClasses<bool> ends{};
+  ByteClasses<bool>::Table ends{};
   for (int b = 0; b < 256; ++b) ends[b] = kStateTable[kGround][b].action != Action::Print;
-  return ends;
+  return ByteClasses<bool>(ends);
 }
 
 constexpr ByteClasses<bool> kRunEnds = BuildRunEnds();
 
-// Glyphs written as ANSI.SYS writes them one by one (wrapping at once after the last column,
-// scrolling on the last row), but a row's piece of cells at a time and the cursor moved once
-// for each piece.
-void PutText(LocalScreen& s, std::string_view run) {
-  while (!run.empty()) {
-    const std::size_t piece = std::min<std::size_t>(run.size(), kScreenCols - s.cursorCol + 1);
-    ScreenCell* cell = &s.cells[CellIndex(s.cursorCol, s.cursorRow)];
-    const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < piece; ++i) cell[i] = ScreenCell{static_cast<uint8_t>(run[i]), attr};
-    run.remove_prefix(piece);
-    s.cursorCol += static_cast<int>(piece);
-    if (s.cursorCol > kScreenCols) {
-      s.cursorCol = 1;
-      LineFeed(s);
-    }
+// Where a walk over glyphs and line ends has got to: the cursor, and how often the screen
+// scrolled on the way.
+struct LineWalk {
+  int col;
+  int row;
+  int scrolls = 0;
+};
+
+void Advance(LineWalk& w) {
+  if (w.row < kScreenRows) {
+    ++w.row;
+  } else {
+    ++w.scrolls;
   }
+}
+
+// Walks the stretch at the start of `bytes` that holds only glyphs, CR and LF, moving the
+// cursor as ANSI.SYS moves it (wrapping at once after the last column, scrolling on the last
+// row); onPiece(walk, piece) gets each row's piece of glyphs where it is written. Returns the
+// stretch's length.
+template <typename OnPiece>
+std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t run = FindMarked(kRunEnds, bytes.substr(at));
+    for (std::string_view text = bytes.substr(at, run); !text.empty();) {
+      const std::size_t piece = std::min<std::size_t>(text.size(), kScreenCols - w.col + 1);
+      onPiece(w, text.substr(0, piece));
+      text.remove_prefix(piece);
+      w.col += static_cast<int>(piece);
+      if (w.col > kScreenCols) {
+        w.col = 1;
+        Advance(w);
+      }
+    }
+    at += run;
+    if (at == bytes.size()) break;
+    if (bytes[at] == '\r') {
+      w.col = 1;
+    } else if (bytes[at] == '\n') {
+      Advance(w);
+    } else {
+      break;
+    }
+    ++at;
+  }
+  return at;
+}
+
+// The stretch of glyphs and line ends at the start of `bytes`, with all its scrolls made at
+// once: a first walk counts them, the screen moves up that far in one step, and a second walk
+// writes each piece straight to the row it ends on, leaving out what scrolls off on the way.
+// Returns the stretch's length.
+std::size_t WriteLines(LocalScreen& s, std::string_view bytes) {
+  LineWalk counted{s.cursorCol, s.cursorRow};
+  const std::size_t length = WalkLines(bytes, counted, [](const LineWalk&, std::string_view) {});
+  if (length == 0) return 0;
+  const int scrolls = counted.scrolls;
+  if (scrolls >= kScreenRows) {
+    BlankCells(s, 0, kScreenRows * kScreenCols);
+  } else if (scrolls > 0) {
+    std::copy(s.cells.begin() + scrolls * kScreenCols, s.cells.end(), s.cells.begin());
+    BlankCells(s, (kScreenRows - scrolls) * kScreenCols, kScreenRows * kScreenCols);
+  }
+  const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
+  LineWalk w{s.cursorCol, s.cursorRow};
+  WalkLines(bytes.substr(0, length), w, [&s, attr, scrolls](const LineWalk& at, std::string_view piece) {
+    const int row = at.row - (scrolls - at.scrolls);
+    if (row < 1) return;
+    ScreenCell* cell = &s.cells[CellIndex(at.col, row)];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < piece.size(); ++i) cell[i] = ScreenCell{static_cast<uint8_t>(piece[i]), attr};
+  });
+  s.cursorCol = w.col;
+  s.cursorRow = w.row;
+  return length;
 }
 
 // Steps through the bytes of an open sequence; returns what follows once the parser is back in
@@ -357,10 +417,10 @@ bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGr
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
   // A sequence left open by the last write is finished byte by byte first.
   bytes = StepUntilGround(screen, bytes);
-  ScanCodes(
-      kRunEnds, bytes, [&screen](std::string_view run) { PutText(screen, run); },
-      [&screen](bool, std::string_view from) {
-        Step(screen, static_cast<uint8_t>(from.front()));
-        return StepUntilGround(screen, from.substr(1));
-      });
+  while (!bytes.empty()) {
+    bytes.remove_prefix(WriteLines(screen, bytes));
+    if (bytes.empty()) return;
+    Step(screen, static_cast<uint8_t>(bytes.front()));
+    bytes = StepUntilGround(screen, bytes.substr(1));
+  }
 }

@@ -179,3 +179,29 @@ TEST(ConsoleRuns, ScreenFileOfManyLinesGivesTheSameScreen) {
 }
 
 }  // namespace
+
+// Stretches of glyphs and line ends only, as a plain screen file gives them: lines of every
+// length up to two rows (80 exactly wraps at once), CR alone, LF alone, blank lines, written
+// from every starting row and in one write or in pieces, so that a write scrolls none, a few or
+// many screens' worth of rows.
+TEST(ConsoleRuns, PlainLinesScrollingManyScreensGiveTheSameScreen) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    std::string stream = "\x1b[" + std::to_string(1 + round % kScreenRows) + ";" +
+                         std::to_string(1 + round * 7 % kScreenCols) + "H";
+    if (round % 3 == 0) stream += "\x1b[1;33;44m";  // rows scrolled in take the current colour
+    const int lines = round % 4 == 0 ? 3 : 20 + round * 10;
+    for (int line = 0; line < lines; ++line) {
+      const std::size_t length = random() % 4 == 0 ? kScreenCols * (1 + random() % 2) - random() % 2
+                                                   : random() % 100;
+      for (std::size_t i = 0; i < length; ++i) stream += static_cast<char>(0x20 + random() % 0xDF);
+      const int end = static_cast<int>(random() % 8);
+      stream += end == 0 ? "\r" : end == 1 ? "\n" : end == 2 ? "\n\n\r" : "\r\n";
+    }
+    const bool status = round % 2 == 1;
+    ExpectSameScreens(stream, {}, status, "round " + std::to_string(round) + ", one write");
+    for (const auto& cuts : CutsFor(stream.size(), random)) {
+      ExpectSameScreens(stream, cuts, status, "round " + std::to_string(round));
+    }
+  }
+}

@@ -437,3 +437,36 @@ TEST_F(ShowFileReferenceTest, WaitsInsideCodesShowAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stretches of plain lines (shown as they are, in one run) broken by everything that makes a
+// line other than plain: codes, an ANSI clear in either case, an ESC that starts none, lines of
+// 254 to 256 characters around the cut, a CR without its LF, a lone LF, Ctrl-Z; long enough
+// to pass the read blocks' boundaries with lines split across them.
+TEST_F(ShowFileReferenceTest, PlainLineStretchesShowAsBefore) {
+  const std::vector<std::string> breaks = {
+      "\x06" "A code\r\n",  "\x0bO left\r\n", "a \x1b[2J clear\r\n", "\x1b[2j lower\r\n",
+      "\x1b[1;33m colour\r\n", "\x1b[2\r\n",  std::string(254, 'a') + "\r\n",
+      std::string(255, 'b') + "\r\n",         std::string(256, 'c') + "\r\n",
+      "cr alone\r",           "lf\nalone\r\n", "\r\n",     "\x0c",
+      "\x1b",                 "\x07 bell\r\n", std::string(600, 'd') + "\x1b[0m\r\n",
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < 12; ++round) {
+    std::string screen;
+    const std::size_t size = round < 8 ? 3000 + random() % 9000 : 64 * 1024 + 5000;
+    while (screen.size() < size) {
+      const int plain = static_cast<int>(random() % 60);
+      for (int line = 0; line < plain; ++line) {
+        screen += "plain " + std::to_string(line) + std::string(random() % 90, 'x') + "\r\n";
+      }
+      screen += breaks[random() % breaks.size()];
+    }
+    if (round % 4 == 3) screen += "\x1a" "after the end\r\n";
+    if (round % 4 == 2) screen += "last line without its end";
+    for (const SessionCase& s : kSessions) ExpectSameAsReference(screen, s);
+  }
+}
+
+}  // namespace

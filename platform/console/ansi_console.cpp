@@ -323,20 +323,26 @@ struct LineWalk {
   int scrolls = 0;
 };
 
-void Advance(LineWalk& w) {
-  if (w.row < kScreenRows) {
-    ++w.row;
-  } else {
-    ++w.scrolls;
-  }
-}
+// Where a walk picks up again: the byte it goes on from, and the walk there.
+struct WalkPoint {
+  std::size_t at = 0;
+  LineWalk walk{1, 1};
+};
 
 // Walks the stretch at the start of `bytes` that holds only glyphs, CR and LF, moving the
 // cursor as ANSI.SYS moves it (wrapping at once after the last column, scrolling on the last
-// row); onPiece(walk, piece) gets each row's piece of glyphs where it is written. Returns the
-// stretch's length.
-template <typename OnPiece>
-std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece) {
+// row); onPiece(walk, piece) gets each row's piece of glyphs where it is written, and
+// onScroll(point) the point just after each scroll. Returns the stretch's length.
+template <typename OnPiece, typename OnScroll>
+std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece, OnScroll&& onScroll) {
+  const auto advance = [&w, &onScroll](std::size_t next) {
+    if (w.row < kScreenRows) {
+      ++w.row;
+    } else {
+      ++w.scrolls;
+      onScroll(WalkPoint{next, w});
+    }
+  };
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t run = FindMarked(kRunEnds, bytes.substr(at));
@@ -347,7 +353,7 @@ std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece) {
       w.col += static_cast<int>(piece);
       if (w.col > kScreenCols) {
         w.col = 1;
-        Advance(w);
+        advance(at + run - text.size());
       }
     }
     at += run;
@@ -355,7 +361,7 @@ std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece) {
     if (bytes[at] == '\r') {
       w.col = 1;
     } else if (bytes[at] == '\n') {
-      Advance(w);
+      advance(at + 1);
     } else {
       break;
     }
@@ -365,31 +371,42 @@ std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece) {
 }
 
 // The stretch of glyphs and line ends at the start of `bytes`, with all its scrolls made at
-// once: a first walk counts them, the screen moves up that far in one step, and a second walk
-// writes each piece straight to the row it ends on, leaving out what scrolls off on the way.
-// Returns the stretch's length.
+// once: a first walk counts them, the screen moves up that far in one step, and a second walk,
+// from the first row that stays on the screen, writes each piece straight to the row it ends
+// on. Returns the stretch's length.
 std::size_t WriteLines(LocalScreen& s, std::string_view bytes) {
   LineWalk counted{s.cursorCol, s.cursorRow};
-  const std::size_t length = WalkLines(bytes, counted, [](const LineWalk&, std::string_view) {});
+  // The points after the last screenful of scrolls: the one a screen's rows before the end is
+  // where what stays on the screen begins.
+  std::array<WalkPoint, kScreenRows> lastScrolls{};
+  const std::size_t length = WalkLines(
+      bytes, counted, [](const LineWalk&, std::string_view) {},
+      [&lastScrolls](const WalkPoint& p) { lastScrolls[p.walk.scrolls % kScreenRows] = p; });
   if (length == 0) return 0;
   const int scrolls = counted.scrolls;
+  WalkPoint from{0, LineWalk{s.cursorCol, s.cursorRow}};
   if (scrolls >= kScreenRows) {
+    from = lastScrolls[(scrolls - kScreenRows + 1) % kScreenRows];
     BlankCells(s, 0, kScreenRows * kScreenCols);
   } else if (scrolls > 0) {
     std::copy(s.cells.begin() + scrolls * kScreenCols, s.cells.end(), s.cells.begin());
     BlankCells(s, (kScreenRows - scrolls) * kScreenCols, kScreenRows * kScreenCols);
   }
   const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
-  LineWalk w{s.cursorCol, s.cursorRow};
-  WalkLines(bytes.substr(0, length), w, [&s, attr, scrolls](const LineWalk& at, std::string_view piece) {
-    const int row = at.row - (scrolls - at.scrolls);
-    if (row < 1) return;
-    ScreenCell* cell = &s.cells[CellIndex(at.col, row)];
+  WalkLines(
+      bytes.substr(from.at, length - from.at), from.walk,
+      [&s, attr, scrolls](const LineWalk& at, std::string_view piece) {
+        const int row = at.row - (scrolls - at.scrolls);
+        if (row < 1) return;
+        ScreenCell* cell = &s.cells[CellIndex(at.col, row)];
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < piece.size(); ++i) cell[i] = ScreenCell{static_cast<uint8_t>(piece[i]), attr};
-  });
-  s.cursorCol = w.col;
-  s.cursorRow = w.row;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+          cell[i] = ScreenCell{static_cast<uint8_t>(piece[i]), attr};
+        }
+      },
+      [](const WalkPoint&) {});
+  s.cursorCol = from.walk.col;
+  s.cursorRow = from.walk.row;
   return length;
 }
 

@@ -40,7 +40,7 @@ struct LocalConsole::State {
   TranscriptSink sink;         // set: the transcript goes there, and the terminal is not used
   std::string transcript;      // bytes not yet written to standard output
   bool transcriptBroken = false;
-  bool outputMayBlock = true;  // standard output is not a regular file: write what poll allows
+  bool outputMayBlock = true;  // standard output may hold a write back: write what poll allows
   bool runEnding = false;      // a hang-up came while the transcript waited: wait no more
   bool statusShown = false;    // rows 24 and 25 hold the status line
   ScreenRenderer renderer;
@@ -123,10 +123,19 @@ void FinishTranscript(ConsoleState& c) {
   }
 }
 
+// A regular file or the null device takes any write at once; a pipe, socket or device may not.
+bool OutputMayBlock() {
+  struct stat out{};
+  if (fstat(STDOUT_FILENO, &out) != 0) return true;
+  if (S_ISREG(out.st_mode)) return false;
+  struct stat null{};
+  return !S_ISCHR(out.st_mode) || stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode) ||
+         out.st_rdev != null.st_rdev;
+}
+
 void BeginTranscript(ConsoleState& c) {
   c.mode = LocalConsoleMode::Transcript;
-  struct stat st{};
-  c.outputMayBlock = fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
+  c.outputMayBlock = OutputMayBlock();
 }
 
 bool KeepsTranscript(const ConsoleState& c) {

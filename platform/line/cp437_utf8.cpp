@@ -4,10 +4,17 @@
 #include <utility>
 
 #include "platform/console/cp437_glyphs.h"
+#include "util/code_scanner.h"
 
 namespace {
 
 constexpr int kFirstGraphic = 0x80;  // below this, bytes are ASCII and pass unchanged
+
+constexpr auto kGraphics = [] {
+  ByteClasses<bool>::Table table{};
+  for (int b = kFirstGraphic; b <= 0xFF; ++b) table[b] = true;
+  return ByteClasses<bool>(table);
+}();
 
 // Code page 437 byte of a Unicode character above ASCII, or 0 when it has none.
 uint8_t Cp437ByteOf(char32_t code) {
@@ -27,14 +34,12 @@ uint8_t Cp437ByteOf(char32_t code) {
 }  // namespace
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
-  for (char c : cp437) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte < kFirstGraphic) {
-      out += c;
-    } else {
-      out += Cp437GlyphUtf8(byte);
-    }
-  }
+  ScanCodes(
+      kGraphics, cp437, [&out](std::string_view ascii) { out.append(ascii); },
+      [&out](bool, std::string_view from) {
+        out += Cp437GlyphUtf8(static_cast<uint8_t>(from.front()));
+        return from.substr(1);
+      });
 }
 
 void Utf8ToCp437::Decode(std::string_view utf8, std::string& out) {

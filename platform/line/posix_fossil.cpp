@@ -146,17 +146,17 @@ void PosixFossil::Encode(std::string_view bytes) {
   }
   std::string plain;
   clearHome_.Pass(bytes, plain);
+  if (!telnet_) {
+    AppendCp437AsUtf8(plain, transmit_);
+    return;
+  }
   std::string coded;
   if (utf8_) {
     AppendCp437AsUtf8(plain, coded);
   } else {
     coded = std::move(plain);
   }
-  if (telnet_) {
-    telnet_->Send(coded, transmit_);
-  } else {
-    transmit_ += coded;
-  }
+  telnet_->Send(coded, transmit_);
 }
 
 void PosixFossil::ReadAvailable() {

@@ -233,7 +233,7 @@ TEST_P(PosixOutputBlocksTest, TheLineCarriesTheSameBytes) {
   std::vector<std::string> texts = GeneratedLines();
   for (const std::string& text : Corpus("console_ansi_fuzz")) texts.push_back(text);
   std::string big;  // more than the transmit buffer in one go
-  while (big.size() < 40000) big += std::string("\xff\xb0\x1b[2J long line \xdb\r", 22) + std::string(200, '\xcd') + "\n";
+  while (big.size() < 40000) big += std::string("\xff\xb0\x1b[2J long line \xdb\r") + std::string(200, '\xcd') + "\n";
   texts.push_back(big);
   for (const std::string& text : texts) {
     EXPECT_EQ(Received(kBlockCalls, text), Received(kByteCalls, text)) << GetParam().what;

@@ -31,9 +31,10 @@ constexpr int kCtrlWPauseMs = 1000;
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kReadBlockSize = 64 * 1024;
-// A stretch of plain lines ends with the first line that reaches this length, so the local
-// screen follows the caller's line a block at a time.
-constexpr std::size_t kStretchLength = 4096;
+// A stretch of plain lines ends with the first line that reaches this length: long enough that
+// the local screen writes few of its rows (most scroll off), short enough that it keeps close
+// behind the caller's line.
+constexpr std::size_t kStretchLength = 16 * 1024;
 
 enum class ScreenCode : uint8_t { Plain, WaitForEnter, Nothing, CtrlF, CtrlK, Clear, Wait, Escape };
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int kPorts = 4;  // COM1 to COM4
 
 // The transmit buffer, as a FOSSIL's: room to send is the space left in it.
-constexpr std::size_t kTransmitBufferSize = 8192;
+constexpr std::size_t kTransmitBufferSize = 65536;
 constexpr std::size_t kReadChunk = 4096;
 // Past this many keys not yet taken the line is not read: a flooding caller is held back by the
 // line's own flow control instead of filling the door's memory.

@@ -11,22 +11,12 @@
 #include <thread>
 
 #include "support/door_process.h"
+#include "support/shell_command.h"
 
 namespace {
 
 constexpr char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr std::size_t kFloodTextBytes = 200 * 60;  // "flood": 200 lines of 60 dots and more
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 long FileSize(const std::string& path) {
   struct stat st{};

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pty_settings.h"
+#include "support/shell_command.h"
 #include "vote_bbs.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(DoorOnATerminal, AVoteOnACookedPtyInStdioMode) {
 class DoorInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (RunCommand("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     socket_ = "tvote-line-" + std::to_string(getpid());
     bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 0, 0, 0, {})});
     WriteFileBytes(bbs_.Path("run.sh"),
@@ -170,18 +171,8 @@ class DoorInTmux : public ::testing::Test {
     if (!socket_.empty()) Tmux("kill-server");
   }
 
-  static std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-  }
   std::string Tmux(const std::string& args) {
-    return Run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    return RunCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
   }
   std::string Screen() { return Tmux("capture-pane -p -t door"); }
   void Type(const std::string& keys) { Tmux("send-keys -t door -l '" + keys + "'"); }
@@ -237,10 +228,10 @@ TEST_F(DoorInTmux, TheTerminalIsRawForTheRunAndAsItWasAfterSigterm) {
   ASSERT_TRUE(WaitForScreen("P2"));
   std::string tty = Tmux("display-message -p -t door '#{pane_tty}'");
   tty.erase(tty.find_last_not_of('\n') + 1);
-  const std::string during = Run("stty -a -F '" + tty + "'");
+  const std::string during = RunCommand("stty -a -F '" + tty + "'");
   EXPECT_TRUE(Contains(during, " -icanon ") && Contains(during, " -echo ")) << during;
   std::string shell = Tmux("list-panes -t door -F '#{pane_pid}'");
-  std::string door = Run("pgrep -P " + std::to_string(std::stoi(shell)) + " tvote");
+  std::string door = RunCommand("pgrep -P " + std::to_string(std::stoi(shell)) + " tvote");
   ASSERT_FALSE(door.empty());
   kill(std::stoi(door), SIGTERM);
   ASSERT_TRUE(WaitForScreen("EXIT=1"));

@@ -94,6 +94,6 @@ int main() {
   PrintRow("whole vote, 1000 queued (vs cat TNUV.DAT > /dev/null)", thousand.ms, "ms", cat.ms,
            "at most 1.0x cat", thousand.ms <= cat.ms);
   PrintRow("peak resident memory of a session (vs cat)", peakKb / 1024.0, "MiB",
-           cat.maxRssKb / 1024.0, "under 8 MiB", peakKb < 8 * 1024);
+           cat.maxRssKb / 1024.0, "under 4 MiB", peakKb < 4 * 1024);
   return 0;
 }

@@ -46,7 +46,10 @@ class ByteClasses {
 
 #if defined(__SSE2__)
   // One bit for each of the 16 bytes that may be marked; the table decides which are.
-  int Candidates(__m128i bytes) const {
+  int Candidates(__m128i bytes) const { return _mm_movemask_epi8(CandidateBytes(bytes)); }
+
+  // The same as a vector: the top bit of each byte that may be marked is set.
+  __m128i CandidateBytes(__m128i bytes) const {
     __m128i hits = _mm_setzero_si128();
     // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
     if (controls_) hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
@@ -54,7 +57,7 @@ class ByteClasses {
     if (others_ > 1) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(other_[1]))));
     // The high bytes have their top bit set, which is what the mask takes anyway.
     if (high_) hits = _mm_or_si128(hits, bytes);
-    return _mm_movemask_epi8(hits);
+    return hits;
   }
 #endif
 
@@ -96,10 +99,22 @@ constexpr std::size_t FindMarked(const ByteClasses<Class>& table, std::string_vi
 #if defined(__SSE2__)
   if (!std::is_constant_evaluated() && table.Wide() && text.size() >= 16) {
     const char* const data = text.data();
+    // Long runs are passed over 64 bytes a step, one mask for four loads; a step with a
+    // candidate in it is looked at 16 bytes at a time below.
+    const auto load = [data](std::size_t i) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    };
+    while (at + 64 <= text.size()) {
+      const __m128i any = _mm_or_si128(
+          _mm_or_si128(table.CandidateBytes(load(at)), table.CandidateBytes(load(at + 16))),
+          _mm_or_si128(table.CandidateBytes(load(at + 32)), table.CandidateBytes(load(at + 48))));
+      if (_mm_movemask_epi8(any) != 0) break;
+      at += 64;
+    }
     // The last step overlaps the one before it rather than leaving a tail byte by byte.
     for (;;) {
       const std::size_t step = std::min(at, text.size() - 16);
-      const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + step));
+      const auto bytes = load(step);
       // Bits of bytes before `at` (an overlapping last step) were looked at already.
       auto candidates = static_cast<unsigned>(table.Candidates(bytes)) >> (at - step) << (at - step);
       while (candidates != 0) {

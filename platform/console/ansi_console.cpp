@@ -360,6 +360,8 @@ std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece, On
     if (at == bytes.size()) break;
     if (bytes[at] == '\r') {
       w.col = 1;
+      // The LF of a CR LF is taken with it, not found by a scan of its own.
+      if (at + 1 < bytes.size() && bytes[at + 1] == '\n') advance(++at + 1);
     } else if (bytes[at] == '\n') {
       advance(at + 1);
     } else {

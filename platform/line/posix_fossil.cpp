@@ -25,8 +25,11 @@ constexpr std::size_t kReadChunk = 4096;
 // line's own flow control instead of filling the door's memory.
 constexpr std::size_t kReceiveBufferSize = 65536;
 // Below this much the bytes sent one at a time wait for the next drain, so that a screen goes out
-// in a few writes rather than one packet per character; blocks go out a full buffer at a time.
+// in a few writes rather than one packet per character.
 constexpr std::size_t kFlushThreshold = 1024;
+// Blocks go out once this much has gathered, not only when the buffer is full: the caller's end
+// takes one piece while the door makes the next, instead of waiting for a whole buffer.
+constexpr std::size_t kBlockFlushThreshold = 16384;
 constexpr int kCallsPerLineCheck = 64;
 
 bool EnvSwitch(const char* name, const char* value) {
@@ -291,7 +294,8 @@ FossilBlockWrite PosixFossil::WriteBlock(uint16_t, std::string_view bytes) {
     Encode(bytes.substr(taken, piece));
     taken += piece;
   }
-  if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
+  // A line that took nothing at the last try is tried again only once the buffer is full.
+  if (transmit_.size() >= (stalled_ ? kTransmitBufferSize : kBlockFlushThreshold)) FlushAvailable();
   uint16_t status = BufferedStatus();
   if (writeFailed_) status |= kFossilSendFailed;
   return {taken, status};

@@ -1,7 +1,7 @@
-// The scanner's 16-byte steps find exactly the byte a look at every byte finds: for tables of
-// every shape (controls, high bytes, a few printable marks, more than a step can test), marks at
-// every position of texts of every length around the step size, and controls the table leaves
-// plain in the way.
+// The scanner's 16- and 64-byte steps find exactly the byte a look at every byte finds: for
+// tables of every shape (controls, high bytes, a few printable marks, more than a step can test),
+// marks at every position of texts of every length up to two long steps and a tail, and controls
+// the table leaves plain in the way.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -53,7 +53,7 @@ TEST(CodeScannerSteps, FindsTheSameByteAsALookAtEveryByte) {
   };
   std::mt19937 random(99);
   for (const Shape& shape : shapes) {
-    for (std::size_t size = 0; size <= 70; ++size) {
+    for (std::size_t size = 0; size <= 150; ++size) {
       for (std::size_t at = 0; at <= size; ++at) {
         // Filler from the unmarked bytes, one mark at `at` (none when at == size), and now and
         // then a second mark after it.

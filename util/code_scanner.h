@@ -46,10 +46,10 @@ class ByteClasses {
 
 #if defined(__SSE2__)
   // One bit for each of the 16 bytes that may be marked; the table decides which are.
-  int Candidates(__m128i bytes) const { return _mm_movemask_epi8(CandidateBytes(bytes)); }
+  [[gnu::always_inline]] int Candidates(__m128i bytes) const { return _mm_movemask_epi8(CandidateBytes(bytes)); }
 
   // The same as a vector: the top bit of each byte that may be marked is set.
-  __m128i CandidateBytes(__m128i bytes) const {
+  [[gnu::always_inline]] __m128i CandidateBytes(__m128i bytes) const {
     __m128i hits = _mm_setzero_si128();
     // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
     if (controls_) hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
@@ -92,8 +92,9 @@ constexpr Class ByteClass(const ByteClasses<Class>& table, char byte) {
 }
 
 // The position of the first marked byte of `text`; text.size() when every byte is plain.
+// Inlined where it is used, so a constant table's shape picks the tests of a step at build time.
 template <typename Class>
-constexpr std::size_t FindMarked(const ByteClasses<Class>& table, std::string_view text) {
+[[gnu::always_inline]] constexpr std::size_t FindMarked(const ByteClasses<Class>& table, std::string_view text) {
   const auto plain = [&](std::size_t i) { return ByteClass(table, text[i]) == Class{}; };
   std::size_t at = 0;
 #if defined(__SSE2__)

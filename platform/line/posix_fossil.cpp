@@ -27,9 +27,9 @@ constexpr std::size_t kReceiveBufferSize = 65536;
 // Below this much the bytes sent one at a time wait for the next drain, so that a screen goes out
 // in a few writes rather than one packet per character.
 constexpr std::size_t kFlushThreshold = 1024;
-// Blocks go out once this much has gathered, not only when the buffer is full: the caller's end
-// takes one piece while the door makes the next, instead of waiting for a whole buffer.
-constexpr std::size_t kBlockFlushThreshold = 16384;
+// Blocks go out once half the buffer has gathered, not only when it is full: the caller's end
+// takes one half while the door makes the next, instead of waiting for a whole buffer.
+constexpr std::size_t kBlockFlushThreshold = kTransmitBufferSize / 2;
 constexpr int kCallsPerLineCheck = 64;
 
 bool EnvSwitch(const char* name, const char* value) {

@@ -240,7 +240,7 @@ TEST_F(ConsoleTmuxTest, ResizeRedrawsTheViewAtOnce) {
   }
   // Hidden, the status line's rows are screen rows like the others: row 24 is blank again.
   Tmux("send-keys -t probe F10");
-  for (int i = 0; i < 100 && ScreenRow(24).find("John Smith") != std::string::npos; ++i) {
+  for (int i = 0; i < 100 && ScreenRow(24).find_first_not_of(' ') != std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(ScreenRow(24).find_first_not_of(' '), std::string::npos) << Screen();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/door_process.h"
+#include "support/probe_dir.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ using namespace std::literals;
 const std::string kProbe = TEST_PROGRAM_DIR "/kit_probe";
 const std::string kPrompt = "Say something: ";
 constexpr int kTimeoutMs = 10000;
-
-class ProbeDir {
- public:
-  ProbeDir() : path_(MakeTempDir("kitkeys")) {
-    WriteFileBytes(path_ + "/DORINFO1.DEF",
-                   "TEST BBS\r\nSYSOP\r\nONE\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
-                   "NEW YORK, NY\r\n0\r\n100\r\n60\r\n");
-  }
-  ~ProbeDir() { RemoveTree(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 DoorProcessOptions Probe(const ProbeDir& dir, bool telnet, CallerLine line = CallerLine::Socket) {
   DoorProcessOptions options;
@@ -67,7 +54,7 @@ TEST(CallerKeysLineTest, KeySequencesNeverReachTheLineEvenSplitAcrossWrites) {
        true},
   };
   for (const TypedCase& c : cases) {
-    ProbeDir dir;
+    ProbeDir dir("kitkeys");
     DoorProcess door(Probe(dir, c.telnet));
     door.ReadUntil(kPrompt, kTimeoutMs);
     std::size_t mark = door.Received().size();
@@ -86,7 +73,7 @@ TEST(CallerKeysLineTest, KeySequencesNeverReachTheLineEvenSplitAcrossWrites) {
 
 TEST(CallerKeysLineTest, ALoneEscIsTheEscKeyAndWhatFollowsIsKeys) {
   for (CallerLine line : {CallerLine::Socket, CallerLine::PtyFd}) {
-    ProbeDir dir;
+    ProbeDir dir("kitkeys");
     DoorProcess door(Probe(dir, false, line));
     door.ReadUntil(kPrompt, kTimeoutMs);
     // Nothing after the ESC: after half a second it is the key.
@@ -108,7 +95,7 @@ TEST(CallerKeysLineTest, ALoneEscIsTheEscKeyAndWhatFollowsIsKeys) {
 // The wait for what follows an ESC ends after half a second, not at the door's next clock
 // event: with the clock slowed ten times, half a second is 5 s here and that event 50 s.
 TEST(CallerKeysLineTest, ALoneEscIsReadAfterHalfASecondNotAtTheNextClockEvent) {
-  ProbeDir dir;
+  ProbeDir dir("kitkeys");
   DoorProcessOptions options = Probe(dir, false);
   options.faketime = "@2026-01-01 10:00:00 x0.1";
   DoorProcess door(options);
@@ -136,7 +123,7 @@ long CpuTicks(pid_t pid) {
 
 // The half-second wait for the rest of a sequence is a kernel wait too, and ends.
 TEST(CallerKeysLineTest, ADoorHoldingAnUnfinishedSequenceStillSleeps) {
-  ProbeDir dir;
+  ProbeDir dir("kitkeys");
   DoorProcess door(Probe(dir, false));
   door.ReadUntil(kPrompt, kTimeoutMs);
   door.Send("\x1b[1;");
@@ -159,7 +146,7 @@ TEST(CallerKeysLineTest, ALongSubnegotiationIsSkippedAndNoneOfItBecomesKeys) {
   const std::string bodies[] = {std::string(40000, 'k'), escapedFFs,
                                 std::string(20000, 'k') + "\xFF\xFF" + std::string(20000, 'm')};
   for (const std::string& body : bodies) {
-    ProbeDir dir;
+    ProbeDir dir("kitkeys");
     DoorProcess door(Probe(dir, true));
     door.ReadUntil(kPrompt, kTimeoutMs);
     std::size_t mark = door.Received().size();
@@ -175,7 +162,7 @@ TEST(CallerKeysLineTest, ALongSubnegotiationIsSkippedAndNoneOfItBecomesKeys) {
 
 TEST(CallerKeysLineTest, EveryClearToTheCallerIsFollowedByHomeAndTheLocalConsoleIsUnchanged) {
   for (bool telnet : {false, true}) {
-    ProbeDir dir;
+    ProbeDir dir("kitkeys");
     DoorProcess door(Probe(dir, telnet));
     door.ReadUntil(kPrompt, kTimeoutMs);
     std::size_t mark = door.Received().size();

@@ -24,6 +24,7 @@
 #include "platform/console/local_console.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/clock.h"
+#include "support/scoped_env.h"
 #include "support/door_process.h"
 #include "support/kit_test.h"
 #include "support/output_reference.h"
@@ -166,26 +167,6 @@ TEST_F(OutputBlocksTest, TransmitErrorEndsABlockWithCode7) {
   Fossil().SetSendFails(true);
   EXPECT_EQ(RunKit([] { SendText(0, 7, 0, "a whole line of text"); }), 7);
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct LineCase {
   const char* what;

@@ -14,29 +14,11 @@
 #include "platform/line/posix_fossil.h"
 #include "platform/line/telnet_line.h"
 
+#include "support/scoped_env.h"
+
 namespace {
 
 using namespace std::literals;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 uint16_t Fn(PosixFossil& fossil, uint8_t function, uint8_t al, uint16_t dx) {
   FossilRegs regs;

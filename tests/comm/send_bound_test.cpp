@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/door_process.h"
+#include "support/probe_dir.h"
 
 namespace {
 
@@ -17,20 +18,6 @@ const std::string kProbe = TEST_PROGRAM_DIR "/kit_probe";
 const std::string kPrompt = "Say something: ";
 constexpr int kSpeedUp = 6;
 constexpr int kBoundSeconds = 60;
-
-class ProbeDir {
- public:
-  ProbeDir() : path_(MakeTempDir("kitsend")) {
-    WriteFileBytes(path_ + "/DORINFO1.DEF",
-                   "TEST BBS\r\nSYSOP\r\nONE\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
-                   "NEW YORK, NY\r\n0\r\n100\r\n60\r\n");
-  }
-  ~ProbeDir() { RemoveTree(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct StuckCase {
   const char* name;
@@ -46,7 +33,7 @@ class SendBoundTest : public ::testing::TestWithParam<StuckCase> {};
 TEST_P(SendBoundTest, ALineThatStopsTakingBytesEndsTheRunOneBoundLater) {
   const StuckCase& c = GetParam();
   {
-    ProbeDir dir;
+    ProbeDir dir("kitsend");
     DoorProcessOptions options;
     options.program = kProbe;
     options.directory = dir.path();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "platform/files/dos_file.h"
-#include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/host_files.h"
 
 DecisionLogFile ReadDecisionLogFile() {
@@ -20,9 +19,10 @@ DecisionLogFile ReadDecisionLogFile() {
     file.error = "it is not a regular file";
     return file;
   }
-  const std::optional<std::string> bytes = ReadWholeFile(host);
+  std::string why;
+  const std::optional<std::string> bytes = ReadWholeFile(host, &why);
   if (!bytes) {
-    file.error = "it cannot be read: " + ErrnoText();
+    file.error = "it cannot be read: " + why;
     return file;
   }
   file.read = ParseDecisionLog(*bytes);

@@ -321,24 +321,19 @@ void CheckQueueTail(const HostFile& queue, std::size_t wholeRecords, Findings& f
 
 // Where the door finds its drop file for a call: DOOR_DROPFILE, or the door directory.
 void CheckDropFile(Findings& findings) {
-  const char* named = std::getenv("DOOR_DROPFILE");
-  if (named != nullptr && *named != '\0') {
-    struct stat info {};
-    const bool isDir = stat(named, &info) == 0 && S_ISDIR(info.st_mode);
-    if (!isDir) {
-      const HostFile file = Find(named);
-      if (!file.path.empty()) CheckReadable(file, kDropFileName, findings);
-      return;
-    }
+  const char* given = std::getenv("DOOR_DROPFILE");
+  const std::string named = given == nullptr ? "" : given;
+  struct stat info {};
+  if (!named.empty() && !(stat(named.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    const HostFile file = Find(named);
+    if (!file.path.empty()) CheckReadable(file, kDropFileName, findings);
+    return;
   }
-  const std::string where = named != nullptr && *named != '\0'
-                                ? std::string(named) + "/" + std::string(kDropFileName)
-                                : std::string(kDropFileName);
-  const HostFile file = Find(where);
+  const HostFile file =
+      Find(named.empty() ? std::string(kDropFileName) : named + "/" + std::string(kDropFileName));
   if (file.path.empty()) {
     findings.Note("there is no " + std::string(kDropFileName) +
-                  (named != nullptr && *named != '\0' ? " in " + std::string(named)
-                                                     : " in the door directory") +
+                  (named.empty() ? " in the door directory" : " in " + named) +
                   ": that is normal between calls, since the BBS writes one for each call "
                   "(or DOOR_DROPFILE names a node's own)");
     return;

@@ -178,10 +178,11 @@ std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
 std::optional<std::vector<uint8_t>> ReadConfigForShow() {
   std::string path;
   const int found = ResolveDosPath(kConfigFileName, path);
-  const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path) : std::nullopt;
+  std::string why;
+  const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path, &why) : std::nullopt;
   if (!bytes) {
     Failure("show", "cannot read " + std::string(kConfigFileName) +
-                        (found == kDosOk ? " (" + AbsolutePath(path) + "): " + UnreadableReason(path)
+                        (found == kDosOk ? " (" + AbsolutePath(path) + "): " + why
                                          : ": " + std::string(DosErrorText(found)) +
                                                " (run 'tvotecfg init' to create it)"));
     return std::nullopt;

@@ -1,8 +1,8 @@
 #include "platform/line/caller_keys.h"
 
-namespace {
+#include "util/control_codes.h"
 
-constexpr char kEsc = '\x1b';
+namespace {
 
 bool IsParameterOrIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }

@@ -247,8 +247,12 @@ uint16_t PosixFossil::Status() {
 
 PosixFossil::Room PosixFossil::WaitForBufferRoom() {
   if (transmit_.size() >= kTransmitBufferSize) FlushAvailable();
+  return WaitUntilBelow(kTransmitBufferSize);
+}
+
+PosixFossil::Room PosixFossil::WaitUntilBelow(std::size_t limit) {
   // A line that is gone drops what it gets, and one that failed reports it: neither waits.
-  while (transmit_.size() >= kTransmitBufferSize && !lineGone_ && !writeFailed_) {
+  while (transmit_.size() >= limit && !lineGone_ && !writeFailed_) {
     // The caller is gone: the bytes are dropped, and the next poll ends the run.
     if (HangupRequested()) return Room::Drop;
     long long left = SendDeadlineMs() - NowMs();
@@ -351,11 +355,6 @@ void PosixFossil::Drain() {
   lineCheckDue_ = true;
   if (!line_) return;
   FlushAvailable();
-  while (!transmit_.empty() && !lineGone_ && !writeFailed_ && !HangupRequested()) {
-    long long left = SendDeadlineMs() - NowMs();
-    if (left <= 0) return;
-    WaitUntilWritable(left);
-    FlushAvailable();
-  }
+  WaitUntilBelow(1);
   if (lineGone_) transmit_.clear();
 }

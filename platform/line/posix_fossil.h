@@ -73,6 +73,8 @@ class PosixFossil : public FossilDriver {
   // The wait of a transmit with wait for room in the transmit buffer, within the send bound.
   enum class Room { Free, Drop, TimedOut };  // Drop: the caller hung up, the bytes go nowhere
   Room WaitForBufferRoom();
+  // Waits until fewer than `limit` bytes are left to send, within the send bound.
+  Room WaitUntilBelow(std::size_t limit);
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting

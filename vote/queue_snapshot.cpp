@@ -1,5 +1,6 @@
 #include "vote/queue_snapshot.h"
 
+#include <functional>
 #include <span>
 
 #include "platform/files/dos_file.h"
@@ -7,11 +8,16 @@
 
 namespace {
 
-RecordFile OpenQueueForRead() {
+// Opens TNUV.DAT, runs `read` under its lock and closes the file again.
+void UnderQueueLock(const std::function<void(QueueLock&)>& read) {
   RecordFile file;
   const int error = OpenRecordFile(file, kQueueFileName, kVoteRecordSize);
   if (error != kDosOk) FatalFileError(kQueueFileName, error);
-  return file;
+  {
+    QueueLock lock(file);
+    read(lock);
+  }
+  CloseRecordFile(file);
 }
 
 // Record `record`, when it is a whole record of the file.
@@ -25,22 +31,22 @@ std::optional<VoteRecord> RecordAt(RecordFile& file, int32_t record) {
 }  // namespace
 
 std::optional<VoteRecord> ListQueue(const QueueVisitor& visit) {
-  RecordFile file = OpenQueueForRead();
   std::optional<VoteRecord> last;
-  {
-    QueueLock lock(file);
+  UnderQueueLock([&](QueueLock& lock) {
     PassQueue(lock, visit);
-    last = RecordAt(file, RecordCount(file) - 1);
-  }
-  CloseRecordFile(file);
+    last = RecordAt(lock.File(), RecordCount(lock.File()) - 1);
+  });
   return last;
 }
 
 std::vector<VoteRecord> ReadQueueSnapshot() {
+  // A whole pass: its last record is already in hand, so none is read again.
   std::vector<VoteRecord> records;
-  ListQueue([&](int32_t, std::span<const uint8_t> bytes) {
-    records.push_back(DecodeVoteRecord(bytes));
-    return true;
+  UnderQueueLock([&](QueueLock& lock) {
+    PassQueue(lock, [&](int32_t, std::span<const uint8_t> bytes) {
+      records.push_back(DecodeVoteRecord(bytes));
+      return true;
+    });
   });
   return records;
 }
@@ -52,11 +58,9 @@ std::vector<VoteRecord> ListQueueForCaller(VoteRun& run) {
 }
 
 std::optional<VoteRecord> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord) {
-  RecordFile file = OpenQueueForRead();
   std::optional<VoteRecord> entry;
-  {
-    QueueLock lock(file);
-    entry = RecordAt(file, likelyRecord);
+  UnderQueueLock([&](QueueLock& lock) {
+    entry = RecordAt(lock.File(), likelyRecord);
     if (entry && entry->UserNumber != userNumber) entry.reset();
     if (!entry) {
       PassQueue(lock, [&](int32_t, std::span<const uint8_t> bytes) {
@@ -65,7 +69,6 @@ std::optional<VoteRecord> ReadQueueEntry(int16_t userNumber, int32_t likelyRecor
         return false;
       });
     }
-  }
-  CloseRecordFile(file);
+  });
   return entry;
 }

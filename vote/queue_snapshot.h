@@ -18,7 +18,7 @@ struct VoteRun;
 // listing show; nothing for an empty queue.
 std::optional<VoteRecord> ListQueue(const QueueVisitor& visit);
 
-// Every whole record of TNUV.DAT, through ListQueue.
+// Every whole record of TNUV.DAT, read in one pass under the lock (PassQueue).
 std::vector<VoteRecord> ReadQueueSnapshot();
 
 // ReadQueueSnapshot for a listing the caller is shown: the prompt codes then show its last

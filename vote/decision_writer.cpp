@@ -1,15 +1,20 @@
 #include "vote/decision_writer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "platform/run/clock.h"
 #include "platform/files/dos_file.h"
 
+namespace {
+
 std::string DecisionNode() {
   return Session.LocalMode ? "LOCAL" : "COM" + std::to_string(Session.ComPort + 1);
 }
+
+}  // namespace
 
 void AppendDecision(DecisionEvent event, const VoteRecord& entry) {
   Decision decision = DecisionFromRecord(event, entry);

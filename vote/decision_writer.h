@@ -2,14 +2,9 @@
 // Appending the queue's decisions to TVOTE.LOG (see decision_log.h) as they happen. A log that
 // cannot be written never stops a vote: the run goes on and the debug log says why.
 
-#include <string>
-
 #include "vote/decision_log.h"
 #include "vote/vote_record.h"
 
-// The node of this run for the log: COM1 to COM4 as the drop file names the port, or LOCAL.
-std::string DecisionNode();
-
 // Appends the decision on `entry`, as the record holds it now, stamped with the DOS clock and
-// DecisionNode().
+// the node of this run: COM1 to COM4 as the drop file names the port, or LOCAL.
 void AppendDecision(DecisionEvent event, const VoteRecord& entry);

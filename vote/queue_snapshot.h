@@ -14,7 +14,7 @@
 struct VoteRun;
 
 // Passes the queue under its lock until `visit` stops (PassQueue); returns the last record of
-// the file (read by itself when the pass stopped early), which the prompt codes after a
+// the file (read by itself after the pass), which the prompt codes after a
 // listing show; nothing for an empty queue.
 std::optional<VoteRecord> ListQueue(const QueueVisitor& visit);
 

@@ -18,16 +18,6 @@ volatile std::sig_atomic_t hangupFlag = 0;
 // Written by the signal handler so that a sleeping poll wakes up at once.
 int wakePipe[2] = {-1, -1};
 
-void OnHangupSignal(int) {
-  int savedErrno = errno;
-  hangupFlag = 1;
-  if (wakePipe[1] >= 0) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
-  }
-  errno = savedErrno;
-}
-
 void OnWakeSignal(int) {
   int savedErrno = errno;
   if (wakePipe[1] >= 0) {
@@ -35,6 +25,11 @@ void OnWakeSignal(int) {
     [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
   }
   errno = savedErrno;
+}
+
+void OnHangupSignal(int signal) {
+  hangupFlag = 1;
+  OnWakeSignal(signal);
 }
 
 void OpenWakePipe() {

@@ -69,6 +69,12 @@ int OpenHostFile(const std::string& hostPath, int flags, int& fd);
 // The errno with which the last OpenHostFile failed, when it was of hostPath and gave dosError;
 // 0 otherwise (also when the open failed for what stands there rather than for the host).
 int OpenFailureCause(const std::string& hostPath, int dosError);
+// Writes all of `bytes` to fd, going on after a part write or a signal; kDosOk, or the error
+// of the write that failed (a write that takes nothing is a disk write error).
+int WriteAllBytes(int fd, std::string_view bytes);
+// One try, never a wait, at setting (F_WRLCK) or dropping (F_UNLCK) the lock on the whole of
+// fd's file, the lock every node takes on a shared file; 0, or -1 with errno set.
+int SetWholeFileLock(int fd, short type);
 
 // A regular file that nobody may write: the DOS read-only attribute, which holds for the
 // superuser too, so opening it for writing is denied.

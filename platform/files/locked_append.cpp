@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -15,21 +14,9 @@ namespace {
 constexpr auto kLockPatience = std::chrono::seconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
 
-// One try at the exclusive lock on the whole file (open file description locks, as the queue's).
-bool TryLockWholeFile(int fd) {
-#ifdef F_OFD_SETLK
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-#else
-  return flock(fd, LOCK_EX | LOCK_NB) == 0;
-#endif
-}
-
 bool LockWholeFile(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  while (!TryLockWholeFile(fd)) {
+  while (SetWholeFileLock(fd, F_WRLCK) != 0) {
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
     if (std::chrono::steady_clock::now() >= deadline) {
       errno = EAGAIN;
@@ -40,7 +27,20 @@ bool LockWholeFile(int fd) {
   return true;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
+int AppendLocked(int fd, std::string_view bytes) {
+  if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
+  // Every writer appends under this lock, so the size now is where these bytes begin.
+  struct stat info;
+  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
+  const int result = WriteAllBytes(fd, bytes);
+  // A part written before a full disk would leave a cut line that the next one runs into.
+  if (result != kDosOk) (void)ftruncate(fd, info.st_size);
+  return result;
+}
+
+}  // namespace
+
+int WriteAllBytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
@@ -49,19 +49,6 @@ int WriteAll(int fd, std::string_view bytes) {
   }
   return kDosOk;
 }
-
-int AppendLocked(int fd, std::string_view bytes) {
-  if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
-  // Every writer appends under this lock, so the size now is where these bytes begin.
-  struct stat info;
-  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
-  const int result = WriteAll(fd, bytes);
-  // A part written before a full disk would leave a cut line that the next one runs into.
-  if (result != kDosOk) (void)ftruncate(fd, info.st_size);
-  return result;
-}
-
-}  // namespace
 
 int AppendLockedText(std::string_view dosName, std::string_view bytes) {
   std::string hostPath;

@@ -53,9 +53,17 @@ constexpr long kLockRetryMs = 20;
 
 LockWaitPoll lockWaitPoll = nullptr;
 
+// The wall clock in seconds, read through an ordinary call so that libfaketime speeds it.
+double ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 // Open file description locks belong to this descriptor alone, so closing another descriptor
 // of the same file elsewhere in the process does not drop them; BSD flock is the same kind.
-// Never waits: a lock that is held is tried again by the caller, which can end the run.
 int SetWholeFileLock(int fd, short type) {
 #ifdef F_OFD_SETLK
   struct flock lock {};
@@ -68,15 +76,6 @@ int SetWholeFileLock(int fd, short type) {
   return flock(fd, (type == F_UNLCK ? LOCK_UN : LOCK_EX) | LOCK_NB);
 #endif
 }
-
-// The wall clock in seconds, read through an ordinary call so that libfaketime speeds it.
-double ClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-}  // namespace
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd(other.fd), name(std::move(other.name)), recordSize(other.recordSize) {

@@ -110,17 +110,7 @@ int AppendTextLine(std::string_view dosName, std::string_view line) {
   if (opened != kDosOk) return opened;
   std::string bytes(line);
   bytes += "\r\n";
-  std::string_view rest = bytes;
-  int result = kDosOk;
-  while (!rest.empty()) {
-    ssize_t put = write(fd, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      result = put < 0 ? DosErrorFromErrno(errno, true) : kDosDiskWrite;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
+  int result = WriteAllBytes(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas).
   if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);
   return result;

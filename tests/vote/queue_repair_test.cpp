@@ -113,6 +113,82 @@ TEST(QueueRepair, AWholeLastRecordShortOfItsTextsIsPaddedAndKept) {
   EXPECT_TRUE(door.Done.empty());
 }
 
+// Comment k of a merge fixture: "text k" by "Author k".
+std::string CommentText(int k) { return "text " + std::to_string(k); }
+std::string CommentAuthor(int k) { return "Author " + std::to_string(k); }
+
+// An entry of user 6 with one vote by `voter` and the comments numbered `comments`.
+RecordBytes EntryWithComments(int16_t voter, const std::vector<int>& comments) {
+  VoteRecord record = BbsFixture::QueueEntry(6, "User 6");
+  record.YesVotes = 1;
+  record.VoterCount = 1;
+  record.Voters[0] = voter;
+  record.CommentCount = static_cast<int16_t>(comments.size());
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    record.Comments[i] = CommentText(comments[i]);
+    record.CommentAuthors[i] = CommentAuthor(comments[i]);
+  }
+  RecordBytes bytes(kVoteRecordSize);
+  EncodeVoteRecord(record, bytes);
+  return bytes;
+}
+
+std::vector<int> Numbers(int from, int to) {
+  std::vector<int> numbers;
+  for (int k = from; k <= to; ++k) numbers.push_back(k);
+  return numbers;
+}
+
+struct CommentMergeCase {
+  const char* name;
+  std::vector<int> first, second;  // the comments of the user's two entries, in file order
+  std::vector<int> merged;         // the merged entry's comments; empty: no merge
+};
+
+void PrintTo(const CommentMergeCase& c, std::ostream* os) { *os << c.name; }
+
+class CommentMerge : public ::testing::TestWithParam<CommentMergeCase> {};
+
+// A comment held by both entries counts once; a merge that would hold more than the record's
+// twenty is not made, so no comment is lost.
+TEST_P(CommentMerge, KeepsEveryCommentOnceOrLeavesBothEntries) {
+  const CommentMergeCase& c = GetParam();
+  const std::vector<RecordBytes> records = {EntryWithComments(101, c.first),
+                                            EntryWithComments(102, c.second)};
+  const QueueRepair tool = PlanQueueRepair(records, {}, RepairScope::Everything);
+  if (c.merged.empty()) {
+    EXPECT_EQ(tool.Records, records);
+    EXPECT_TRUE(tool.Done.empty()) << testing::PrintToString(tool.Done);
+    return;
+  }
+  ASSERT_EQ(tool.Records.size(), 1u);
+  const VoteRecord merged = DecodeVoteRecord(tool.Records[0]);
+  EXPECT_EQ(merged.VoterCount, 2);
+  EXPECT_EQ(merged.YesVotes, 2);
+  std::vector<std::string> texts, authors, expectedTexts, expectedAuthors;
+  for (int k = 0; k < merged.CommentCount; ++k) {
+    texts.push_back(merged.Comments[k].str());
+    authors.push_back(merged.CommentAuthors[k].str());
+  }
+  for (int k : c.merged) {
+    expectedTexts.push_back(CommentText(k));
+    expectedAuthors.push_back(CommentAuthor(k));
+  }
+  EXPECT_EQ(texts, expectedTexts);
+  EXPECT_EQ(authors, expectedAuthors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, CommentMerge,
+    ::testing::Values(
+        CommentMergeCase{"TwentyBetweenThem", Numbers(1, 12), Numbers(13, 20), Numbers(1, 20)},
+        // Thirty stored, ten of them in both: the first entry's fifteen, then the five new.
+        CommentMergeCase{"ThirtyOfWhichTenSharedMakeTwenty", Numbers(1, 15), Numbers(6, 20),
+                         Numbers(1, 20)},
+        CommentMergeCase{"TwentyOneBetweenThem", Numbers(1, 15), Numbers(16, 21), {}},
+        CommentMergeCase{"TwoFullEntries", Numbers(1, 20), Numbers(21, 40), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class QueueRepairFile : public KitTest {};
 
 TEST_F(QueueRepairFile, ThePlanIsWrittenOverTheFileAndItsTailCut) {

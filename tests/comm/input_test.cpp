@@ -122,6 +122,51 @@ TEST_F(InputTest, ReadRawKeyReturnsTheScanCodeOfALocalExtendedKey) {
   EXPECT_TRUE(Session.ExtendedKey);
 }
 
+// Which side's key comes first when the caller and the sysop both pressed one.
+struct KeyOrderCase {
+  const char* name;
+  uint8_t (*read)();
+  bool pressedDuringTheWait;  // else both keys are there before the read begins
+  std::string keysRead;       // one read per key; then no key is left on either side
+};
+
+void PrintTo(const KeyOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyOrder : public KitTest, public ::testing::WithParamInterface<KeyOrderCase> {};
+
+TEST_P(KeyOrder, CallerKeyAgainstLocalKey) {
+  const KeyOrderCase& c = GetParam();
+  StartRemoteSession(0);
+  auto pressBoth = [this] {
+    Fossil().QueueCallerKeys("C");
+    SetLocalKeys("L");
+  };
+  if (c.pressedDuringTheWait) {
+    Fossil().AtNextDrain(pressBoth);
+  } else {
+    pressBoth();
+  }
+  std::string read;
+  EXPECT_EQ(RunKit([&] {
+              for (std::size_t k = 0; k < c.keysRead.size(); ++k) {
+                read += static_cast<char>(c.read());
+              }
+            }),
+            0);
+  EXPECT_EQ(read, c.keysRead);
+  EXPECT_FALSE(LocalKeyPressed());
+  EXPECT_FALSE(Fossil().InputBuffered());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyOrder,
+    ::testing::Values(KeyOrderCase{"GetKeyTakesTheLocalKeyFirst", &GetKey, false, "LC"},
+                      KeyOrderCase{"ReadRawKeyTakesTheCallersKeyFirst", &ReadRawKey, false, "CL"},
+                      // The local key read in the same wait is lost.
+                      KeyOrderCase{"ReadRawKeyWaitingGivesTheCallersKeyOnly", &ReadRawKey, true,
+                                   "C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InputTest, GetKeyReturnsACallersNul) {
   StartRemoteSession(0);
   Fossil().QueueCallerKeys(std::string_view("\0", 1));

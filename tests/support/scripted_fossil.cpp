@@ -1,6 +1,7 @@
 #include "support/scripted_fossil.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,7 @@ uint16_t ScriptedFossil::Status() {
 }
 
 void ScriptedFossil::Drain() {
+  if (atNextDrain_) std::exchange(atNextDrain_, nullptr)();
   sentAtDrains_.push_back(sent_);
   if (keys_.empty() && keysEverQueued_ && hangUpWhenKeysRunOut_) carrier_ = false;
 }

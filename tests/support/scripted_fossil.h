@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ class ScriptedFossil : public FossilDriver {
   void SetSendFails(bool fails) { sendFails_ = fails; }
   void SetHangUpWhenKeysRunOut(bool hangUp) { hangUpWhenKeysRunOut_ = hangUp; }
   void SetLineOnStdio(bool onStdio) { onStdio_ = onStdio; }
+  // Runs `action` once, the next time the door lets its output leave (every wait begins so):
+  // for keys that arrive while the door waits.
+  void AtNextDrain(std::function<void()> action) { atNextDrain_ = std::move(action); }
   // Function 03h answers exactly this word (for tests of single bits); nullopt goes back to
   // the modelled status.
   void ForceStatus(std::optional<uint16_t> status) { forcedStatus_ = status; }
@@ -73,4 +77,5 @@ class ScriptedFossil : public FossilDriver {
   bool keysEverQueued_ = false;
   int statusCallsBeforeDrop_ = -1;
   std::optional<uint16_t> forcedStatus_;
+  std::function<void()> atNextDrain_;
 };

@@ -1,5 +1,6 @@
 // Several nodes at once on the same door files: real door processes vote on the same entries
-// while a sysop removes entries. No recorded vote may be lost and the queue must stay whole.
+// while a sysop removes entries. No recorded vote may be lost and the queue must stay whole, and
+// what a node shows after its vote counts the votes other nodes cast meanwhile.
 
 #include <algorithm>
 #include <memory>
@@ -92,6 +93,53 @@ TEST(MultiNode, TenNodesVotingOnOneEntryLoseNoVote) {
   EXPECT_EQ(entry.AbstainVotes, abstain);
   ExpectQueueWhole(bbs);
 }
+
+struct DecisionCase {
+  const char* name;
+  int yes;             // the entry's yes votes before either node votes
+  char key;            // both nodes' vote
+  std::string shown;   // the decision line the waiting node shows
+};
+
+void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
+
+class VoteMeanwhile : public ::testing::TestWithParam<DecisionCase> {};
+
+// A node waits at its vote prompt while another votes and comments on the same entry; its own
+// vote then meets a threshold only with the other one, and the line it shows counts both.
+TEST_P(VoteMeanwhile, TheDecisionShownCountsTheOtherNodesVote) {
+  const DecisionCase& c = GetParam();
+  VoteBbs bbs;
+  std::vector<std::string> prompts = VoteBbs::Prompts();
+  const std::string counts = " yes \x0BNY no \x0BNN comments \x0BNC";
+  prompts[19 - 1] += counts;
+  prompts[20 - 1] += counts;
+  bbs.WritePrompts(prompts);
+  std::vector<int16_t> earlier;
+  for (int v = 0; v < c.yes; ++v) earlier.push_back(static_cast<int16_t>(100 + v));
+  bbs.WriteQueue({EntryWithVotes(kNewbieUser, c.yes, 0, 0, earlier)});
+
+  auto waiting = StartNode(bbs, kFirstVoter, kVoterLevel);
+  waiting->Send("x1\rn");
+  ASSERT_TRUE(Contains(waiting->ReadUntil("P8", kDoorTimeoutMs), "P8")) << waiting->Received();
+  auto other = StartNode(bbs, kFirstVoter + 1, kVoterLevel);
+  other->Send(std::string("x1\rn") + c.key + "yfrom the other node\r");
+  EXPECT_EQ(other->Wait(kDoorTimeoutMs), 0);
+  EXPECT_FALSE(Contains(other->Received(), "P19") || Contains(other->Received(), "P20"));
+
+  waiting->Send(std::string(1, c.key) + "n");
+  EXPECT_EQ(waiting->Wait(kDoorTimeoutMs), 0);
+  waiting->ReadFor(50);
+  EXPECT_TRUE(Contains(waiting->Received(), c.shown)) << waiting->Received();
+  EXPECT_TRUE(bbs.ReadQueue().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, VoteMeanwhile,
+    ::testing::Values(
+        DecisionCase{"Validated", 1, 'Y', "P19 validating Nick Newbie yes 3 no 0 comments 1"},
+        DecisionCase{"Deleted", 0, 'N', "P20 deleting Nick Newbie yes 0 no 2 comments 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The name on the card the node was shown, which is the entry it voted on.
 std::string CardName(const std::string& received) {

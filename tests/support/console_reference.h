@@ -1,6 +1,8 @@
 #pragma once
-// The local console's ANSI.SYS interpreter as it was, one byte at a time: what the run-based
-// ConsoleWrite must match cell for cell, in the cursor, the attribute and the parser state.
+// The frozen oracle of the local console: the byte-at-a-time ANSI.SYS interpreter that the
+// run-based ConsoleWrite is held to, cell for cell, in the cursor, the attribute and the parser
+// state. It is changed only when the console's behaviour itself changes, never to make a
+// faster ConsoleWrite agree with it.
 
 #include <string_view>
 

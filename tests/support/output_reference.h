@@ -1,7 +1,9 @@
 #pragma once
-// The output calls as they were when every byte went alone: each character through SendByte
-// (function 01h) and to the local screen one LocalWrite at a time. The block-based calls of
-// door/comm/output.h are held to these: same caller's bytes, same local cells and transcript.
+// The frozen oracle of the output calls: as they were when every byte went alone, each
+// character through SendByte (function 01h) and to the local screen one LocalWrite at a time.
+// The block-based calls of door/comm/output.h are held to these: same caller's bytes, same
+// local cells and transcript. Changed only when what the door sends itself changes, never to
+// make the block-based calls agree with it.
 
 #include <cstdint>
 #include <string_view>

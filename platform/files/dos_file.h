@@ -164,7 +164,8 @@ void CloseTextFile(TextFile& file);
 int AppendTextLine(std::string_view dosName, std::string_view line);
 // Appends `bytes` (whole lines) under an exclusive lock, creating the file when
 // missing, so that lines of several nodes never interleave; a regular file only, never a wait
-// on a FIFO. A failed write leaves the file as it was.
+// on a FIFO. A last line cut off (no line end) is ended first, so `bytes` never join it. A
+// failed write leaves the file as it was.
 int AppendLockedText(std::string_view dosName, std::string_view bytes);
 
 // True when any directory entry matches (? and * allowed; directories and hidden files too).

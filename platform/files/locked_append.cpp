@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -27,12 +28,26 @@ bool LockWholeFile(int fd) {
   return true;
 }
 
+// What ends a last line that was cut off (no LF at the file's end), so the next bytes start a
+// line of their own instead of joining it; "" when the file ends a line, is empty or unreadable.
+std::string_view LineEndNeeded(int fd, off_t size) {
+  char last = '\n';
+  ssize_t got;
+  do {
+    got = size > 0 ? pread(fd, &last, 1, size - 1) : 0;
+  } while (got < 0 && errno == EINTR);
+  if (got != 1 || last == '\n') return "";
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 int AppendLocked(int fd, std::string_view bytes) {
   if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
   // Every writer appends under this lock, so the size now is where these bytes begin.
   struct stat info;
   if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
-  const int result = WriteAllBytes(fd, bytes);
+  std::string whole(LineEndNeeded(fd, info.st_size));
+  whole.append(bytes);
+  const int result = WriteAllBytes(fd, whole);
   // A part written before a full disk would leave a cut line that the next one runs into.
   if (result != kDosOk) (void)ftruncate(fd, info.st_size);
   return result;
@@ -56,7 +71,7 @@ int AppendLockedText(std::string_view dosName, std::string_view bytes) {
   if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
   int fd = -1;
-  const int opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
+  const int opened = OpenHostFile(hostPath, O_RDWR | O_APPEND | O_CREAT, fd);
   if (opened != kDosOk) return opened;
   int result = AppendLocked(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas); it drops the lock.

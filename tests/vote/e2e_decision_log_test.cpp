@@ -205,6 +205,8 @@ TEST(DoorDecisionLog, AnUnwritableLogNeverStopsAVote) {
        }},
       {"a FIFO nobody reads",
        [](const VoteBbs& bbs) { ASSERT_EQ(mkfifo(bbs.Path("TVOTE.LOG").c_str(), 0644), 0); }},
+      {"a symbolic link loop",
+       [](const VoteBbs& bbs) { ASSERT_EQ(symlink("TVOTE.LOG", bbs.Path("TVOTE.LOG").c_str()), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,10 +219,46 @@ TEST(DoorDecisionLog, AnUnwritableLogNeverStopsAVote) {
     EXPECT_TRUE(bbs.ReadQueue().empty());
     EXPECT_TRUE(Contains(bbs.ReadFile("KS_DEBUG.LOG"), "TVOTE.LOG not written")) << bbs.ReadFile("KS_DEBUG.LOG");
     struct stat info {};
-    ASSERT_EQ(stat(bbs.Path("TVOTE.LOG").c_str(), &info), 0);
+    ASSERT_EQ(lstat(bbs.Path("TVOTE.LOG").c_str(), &info), 0);
     if (S_ISREG(info.st_mode)) {
       EXPECT_EQ(bbs.ReadFile("TVOTE.LOG"), "kept\r\n");
     }
+  }
+}
+
+// A log whose last line was cut (a full disk, a copy cut short): the next decision starts a
+// line of its own, so it reads back whole and only the cut line is a fault.
+TEST(DoorDecisionLog, ACutLastLineIsEndedBeforeTheNextDecision) {
+  Decision earlier;
+  earlier.Date = "2025-03-06";
+  earlier.Time = "08:00:00";
+  earlier.Node = "COM2";
+  earlier.Event = DecisionEvent::Queued;
+  earlier.UserNumber = kQueuedUser;
+  earlier.Name = "Quinn Queued";
+  const std::string whole = EncodeDecision(earlier);
+  const struct {
+    const char* what;
+    std::string log;
+    std::string ended;  // the log as the next decision finds it ended
+  } cases[] = {
+      {"cut inside the line", whole.substr(0, 30), whole.substr(0, 30) + "\r\n"},
+      {"cut between CR and LF", whole.substr(0, whole.size() - 1), whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VoteBbs bbs;
+    bbs.WriteFile("TVOTE.LOG", c.log);
+    bbs.WriteCaller(kNewbieUser, kNewUserLevel);
+    ASSERT_EQ(RunAt(bbs, "x").exitCode, 0);
+    const std::string log = bbs.ReadFile("TVOTE.LOG");
+    ASSERT_EQ(log.substr(0, c.ended.size()), c.ended) << log;
+    const DecisionLogRead read = ParseDecisionLog(log);
+    ASSERT_FALSE(read.Decisions.empty()) << log;
+    const Decision& queued = read.Decisions.back().Entry;
+    EXPECT_EQ(queued.Event, DecisionEvent::Queued);
+    EXPECT_EQ(queued.Name, "Nick Newbie");
+    EXPECT_EQ(log.substr(c.ended.size()).find("\r\n"), log.size() - c.ended.size() - 2) << log;
   }
 }
 

@@ -11,7 +11,16 @@
 
 namespace {
 
-enum class Kind { Directory, Fifo };
+enum class Kind { Directory, Fifo, LinkLoop };
+
+std::string KindText(Kind kind) {
+  switch (kind) {
+    case Kind::Directory: return "is a directory";
+    case Kind::Fifo: return "is a FIFO";
+    case Kind::LinkLoop: return "is a symbolic link loop";
+  }
+  return "";
+}
 
 struct OddCase {
   std::string file;  // relative to the door directory
@@ -19,7 +28,7 @@ struct OddCase {
 };
 
 void PrintTo(const OddCase& odd, std::ostream* out) {
-  *out << odd.file << (odd.kind == Kind::Directory ? " as a directory" : " as a FIFO");
+  *out << odd.file << " that " << KindText(odd.kind);
 }
 
 std::vector<OddCase> OddCases() {
@@ -27,8 +36,7 @@ std::vector<OddCase> OddCases() {
   for (const char* file : {"TVOTE.DAT", "TSTRING.TXT", "NUV3.ANS", "TOPMENU.ANS", "VOTEWEL1.ANS",
                            "TNUV.DAT", "RENEGADE.DAT", "DORINFO1.DEF", "DATA/USERS.DAT",
                            "DATA/USERS.IDX", "DATA/NEWUSER.ASW"}) {
-    cases.push_back({file, Kind::Directory});
-    cases.push_back({file, Kind::Fifo});
+    for (Kind kind : {Kind::Directory, Kind::Fifo, Kind::LinkLoop}) cases.push_back({file, kind});
   }
   return cases;
 }
@@ -43,8 +51,10 @@ class CfgOddFileTest : public ::testing::TestWithParam<OddCase> {
     std::filesystem::remove(path);
     if (odd.kind == Kind::Directory) {
       std::filesystem::create_directory(path);
-    } else {
+    } else if (odd.kind == Kind::Fifo) {
       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink(std::filesystem::path(path).filename(), path);
     }
   }
   BbsFixture bbs_;
@@ -53,11 +63,14 @@ class CfgOddFileTest : public ::testing::TestWithParam<OddCase> {
 TEST_P(CfgOddFileTest, EveryCommandNamesTheFileAndEndsInTime) {
   const OddCase& odd = GetParam();
   const std::string name = std::filesystem::path(odd.file).filename().string();
-  const std::string kind = odd.kind == Kind::Directory ? "is a directory" : "is a FIFO";
+  const std::string kind = KindText(odd.kind);
+  const bool initWritesIt = odd.file.find('/') == std::string::npos && name != "RENEGADE.DAT" &&
+                            name != "DORINFO1.DEF";
   const struct {
     std::vector<std::string> args;
     bool fails;  // only when the command needs that file
   } commands[] = {
+      {{"init", bbs_.Dir()}, initWritesIt},
       {{"check", "-d", bbs_.Dir()}, true},
       {{"check", "-d", bbs_.Dir(), "--repair"}, true},
       {{"show", "-d", bbs_.Dir()}, name == "TVOTE.DAT"},
@@ -73,6 +86,8 @@ TEST_P(CfgOddFileTest, EveryCommandNamesTheFileAndEndsInTime) {
     const std::string text = result.out + result.err;
     EXPECT_NE(text.find(name), std::string::npos) << said;
     EXPECT_NE(text.find(kind), std::string::npos) << said;
+    EXPECT_EQ(text.find("is missing"), std::string::npos) << said;
+    EXPECT_EQ(text.find(name + " (exists"), std::string::npos) << said;
   }
   const ToolResult repaired = RunTool({"check", "-d", bbs_.Dir(), "--repair"});
   EXPECT_NE(repaired.out.find("left:    " + name.substr(0, 3)), std::string::npos) << repaired.out;
@@ -81,7 +96,9 @@ TEST_P(CfgOddFileTest, EveryCommandNamesTheFileAndEndsInTime) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CfgOddFileTest, ::testing::ValuesIn(OddCases()),
                          [](const auto& info) {
-                           std::string name = info.param.file + (info.param.kind == Kind::Directory ? "Dir" : "Fifo");
+                           std::string name = info.param.file + (info.param.kind == Kind::Directory ? "Dir"
+                                                                 : info.param.kind == Kind::Fifo    ? "Fifo"
+                                                                                                    : "LinkLoop");
                            std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
                            return name;
                          });

@@ -9,9 +9,9 @@
 #include "vote/decision_log.h"
 
 struct DecisionLogFile {
-  bool present = false;
-  std::string path;   // host path, when present
-  std::string error;  // non-empty: present but not readable as a file, and why
+  bool present = false;  // false also for a link to nothing where the door would start it
+  std::string path;      // host path, when present
+  std::string error;     // non-empty: present but not readable as a file, and why ("is a ...")
   DecisionLogRead read;
 };
 

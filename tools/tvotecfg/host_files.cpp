@@ -29,7 +29,10 @@ int OpenRegular(const std::string& path, std::string& why) {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    why = std::strerror(errno);
+    const int cause = errno;
+    // A link loop or a link to nothing is said as such.
+    why = UnfollowedLinkReason(path);
+    if (why.empty()) why = std::strerror(cause);
     return -1;
   }
   struct stat info {};
@@ -54,12 +57,23 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
-bool CreateNewFile(const std::string& path) {
+bool CreateNewFile(const std::string& path, std::string_view bytes) {
   int fd;
   do {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFilePermissions);
   } while (fd < 0 && errno == EINTR);
-  return fd >= 0 && close(fd) == 0;
+  if (fd < 0) return false;
+  // On disk before the caller goes on to cut what these bytes keep.
+  bool done = WriteAllBytes(fd, bytes) == kDosOk && (bytes.empty() || fsync(fd) == 0);
+  int cause = errno;
+  if (close(fd) != 0 && done) {
+    done = false;
+    cause = errno;
+  }
+  if (done) return true;
+  unlink(path.c_str());
+  errno = cause;
+  return false;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* why) {
@@ -91,6 +105,19 @@ std::string UnreadableReason(const std::string& path) {
   const int fd = OpenRegular(path, why);
   if (fd >= 0) close(fd);
   return why;
+}
+
+std::string UnfollowedLinkReason(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return "";
+  const int cause = errno;
+  if (cause == ELOOP) return "is a symbolic link loop, not a file";
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  if (cause == ENOENT && !error) {
+    return "is a symbolic link to " + target.string() + ", which does not exist";
+  }
+  return std::string("cannot be reached: ") + std::strerror(cause);
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -24,11 +24,24 @@ constexpr char kHelp[] =
     "Existing files are kept unless --force is given; the queue is never replaced,\n"
     "not even by a door creating it at the same moment.\n";
 
+// False, with a message, when what stands under a door file's name cannot be the file: kept,
+// it would fail the door, and replaced it cannot be (a directory) or would wait (a FIFO).
+bool UsableOrReplaceable(std::string_view command, std::string_view name, const std::string& hostPath,
+                         bool replacing) {
+  const std::string why = UnreadableReason(hostPath);
+  if (why.empty() || (replacing && IsRegularFile(hostPath))) return true;
+  Failure(command, std::string(name) + " (" + AbsolutePath(hostPath) + ") " + why +
+                       ": the door cannot use it; move it away and run init again");
+  return false;
+}
+
 void WriteOne(std::string_view command, const DoorFile& file, bool force,
               DoorFilesWritten& result) {
   std::string hostPath;
   const int found = ResolveDosPath(file.name, hostPath);
-  if (found == kDosOk && !force) {
+  if (found == kDosOk && !UsableOrReplaceable(command, file.name, hostPath, force)) {
+    result.ok = false;
+  } else if (found == kDosOk && !force) {
     result.kept.push_back(hostPath);
   } else if (found != kDosOk && found != kDosFileNotFound) {
     Failure(command, "cannot place " + file.name + ": " + std::string(DosErrorText(found)));
@@ -46,7 +59,9 @@ void WriteOne(std::string_view command, const DoorFile& file, bool force,
 void CreateQueue(std::string_view command, DoorFilesWritten& result) {
   std::string hostPath;
   const int found = ResolveDosPath(kQueueFileName, hostPath);
-  if (found == kDosOk) {
+  if (found == kDosOk && !UsableOrReplaceable(command, kQueueFileName, hostPath, false)) {
+    result.ok = false;
+  } else if (found == kDosOk) {
     result.kept.push_back(hostPath);
   } else if (found != kDosFileNotFound) {
     Failure(command, "cannot place " + std::string(kQueueFileName) + ": " + std::string(DosErrorText(found)));

@@ -8,6 +8,7 @@
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
 #include "util/version.h"
+#include "vote/door_usage.h"
 #include "vote/session_driver.h"
 #include "vote/vote_run.h"
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   const std::string_view firstParameter = argc > 1 ? argv[1] : "";
   if (firstParameter == "--version") {
     std::printf("tvote %.*s\n", static_cast<int>(kTvoteVersion.size()), kTvoteVersion.data());
+    return 0;
+  }
+  if (firstParameter == "--help") {
+    std::fwrite(kDoorUsage.data(), 1, kDoorUsage.size(), stdout);
     return 0;
   }
   // The kit's line and screen: the caller's line of DOOR_COMn and the sysop's terminal. They

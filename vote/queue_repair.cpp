@@ -33,6 +33,7 @@ void MendTail(std::span<const uint8_t> tail, QueueRepair& plan) {
                         (judged.textsCut ? " (a text after its voters was cut short and ends there)"
                                          : ""));
   } else {
+    plan.Cut.assign(tail.begin(), tail.end());
     plan.Done.push_back(std::string(kQueueFileName) + ": the last " + std::to_string(tail.size()) + " bytes, " + judged.what +
                         ", ended before its votes did and were cut off");
   }

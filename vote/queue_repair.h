@@ -47,6 +47,7 @@ enum class RepairScope {
 struct QueueRepair {
   std::vector<RecordBytes> Records;  // the queue after mending, in file order, all whole
   std::vector<std::string> Done;     // each change in words; empty: nothing to mend
+  RecordBytes Cut;                   // the part-record rule 1 cuts off, for the caller to keep
 };
 
 // `records` are the whole records of TNUV.DAT in file order, `tail` the bytes after them.

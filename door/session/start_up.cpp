@@ -25,8 +25,8 @@ constexpr std::string_view kDorinfoName = "DORINFO1.DEF";
 constexpr const char* kDropFileSetting = "DOOR_DROPFILE";
 constexpr std::size_t kStartLineBlanks = 48;
 
-// The node's drop file as a DOS path: DOOR_DROPFILE names the file or the directory that holds
-// it, so that nodes sharing one door directory each read their own; unset, the door directory's.
+}  // namespace
+
 std::string DropFileName(const std::string& setting) {
   if (setting.empty()) return std::string(kDorinfoName);
   std::string hostPath;
@@ -37,8 +37,6 @@ std::string DropFileName(const std::string& setting) {
   }
   return setting;
 }
-
-}  // namespace
 
 void InitDoor() {
   // A BBS may hang up before the drop file is read: that is a carrier loss too, never a kill.

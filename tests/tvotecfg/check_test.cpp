@@ -104,7 +104,7 @@ const std::vector<BrokenCase>& BrokenCases() {
       {"MissingBbsConfig", [](const BbsFixture& b) { std::remove(b.Path("RENEGADE.DAT").c_str()); },
        "RENEGADE.DAT is missing", false},
       {"UnmappedDrive", [](const BbsFixture& b) { b.WriteBbsConfig("Q:\\BBS\\DATA\\", "DATA\\"); },
-       "DOOR_DRIVE_X", false},
+       "drive Q: is not mapped (set DOOR_DRIVE_Q", false},
       {"DataPathWithoutBackslash", [](const BbsFixture& b) { b.WriteBbsConfig("DATA", "DATA\\"); },
        "does not end with a backslash", false},
       {"UsersNotWholeRecords",

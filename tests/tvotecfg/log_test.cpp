@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,10 @@ TEST_F(ToolLog, ShowsOneDecisionAParagraphAndFilters) {
   const std::vector<Case> cases = {
       {{}, std::string(kQueuedText) + "\n" + kValidatedText + "\n" + kRemovedText},
       {{"--since", "2025-03-02"}, std::string(kValidatedText) + "\n" + kRemovedText},
-      {{"--since", "2025-03-04"}, ""},
+      {{"--since", "2025-03-04"}, "No decisions since 2025-03-04 in TVOTE.LOG.\n"},
       {{"--user", "nick NEWMAN"}, std::string(kQueuedText) + "\n" + kValidatedText},
-      {{"--user", "Nick", "--since", "2025-03-02"}, ""},
+      {{"--user", "Nick", "--since", "2025-03-02"}, "No decisions about Nick since 2025-03-02 in TVOTE.LOG.\n"},
+      {{"--since", "2024-02-29"}, std::string(kQueuedText) + "\n" + kValidatedText + "\n" + kRemovedText},
       {{"--user", "Nora Newbie", "--since", "2025-01-31"}, kRemovedText},
   };
   for (const Case& c : cases) {
@@ -133,9 +136,55 @@ TEST_F(ToolLog, CheckIsQuietAboutAWholeOrMissingLogAndWarnsOfAReadOnlyOne) {
   EXPECT_EQ(RunTool({"log", "-d", bbs.Dir(), "--json"}).out, "");
 }
 
+TEST_F(ToolLog, AnEmptyLogSaysSo) {
+  bbs.WriteFile("TVOTE.LOG", "");
+  const ToolResult result = RunTool({"log", "-d", bbs.Dir()});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "No decisions in TVOTE.LOG (it holds none).\n");
+  EXPECT_EQ(RunTool({"log", "-d", bbs.Dir(), "--json"}).out, "");
+}
+
+// A log the door cannot append to loses every decision: check names it and why; a link to a
+// log not yet started is where the door starts it, and nothing to report.
+TEST_F(ToolLog, CheckReportsALogTheDoorCannotAppendTo) {
+  LayOutHealthyBbs(bbs);
+  const std::string log = bbs.Path("TVOTE.LOG");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string said;  // "" when check is to stay quiet
+  } cases[] = {
+      {"a link loop", [&] { ASSERT_EQ(symlink("TVOTE.LOG", log.c_str()), 0); },
+       "problem: TVOTE.LOG (" + log + ") is a symbolic link loop, not a file: the door cannot "
+       "append to it, so decisions are not logged"},
+      {"a link into a missing directory", [&] { ASSERT_EQ(symlink("gone/TVOTE.LOG", log.c_str()), 0); },
+       "problem: TVOTE.LOG (" + log + ") is a symbolic link to gone/TVOTE.LOG, which does not exist"},
+      {"a directory", [&] { ASSERT_EQ(mkdir(log.c_str(), 0755), 0); },
+       "problem: TVOTE.LOG (" + log + ") is a directory, not a file: the door cannot append"},
+      {"a link to a log not started yet", [&] { ASSERT_EQ(symlink("LOGS.TXT", log.c_str()), 0); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(log);
+    c.make();
+    const ToolResult result = RunTool({"check", "-d", bbs.Dir()});
+    if (c.said.empty()) {
+      EXPECT_EQ(result.code, 0) << result.out;
+      EXPECT_EQ(result.out.find("TVOTE.LOG"), std::string::npos) << result.out;
+    } else {
+      EXPECT_EQ(result.code, 1) << result.out;
+      EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+    }
+  }
+}
+
 TEST_F(ToolLog, BadOptionsAreUsageErrors) {
   for (const std::vector<std::string>& options :
        std::vector<std::vector<std::string>>{{"--since", "2025-3-1"},
+                                             {"--since", "2026-13-45"},
+                                             {"--since", "2026-00-10"},
+                                             {"--since", "2025-02-29"},
+                                             {"--since", "2025-04-31"},
                                              {"--since"},
                                              {"--user"},
                                              {"--verbose"}}) {

@@ -130,6 +130,36 @@ TEST_F(CfgNamesTest, DropFileIsLookedForWhereDoorDropfilePoints) {
   EXPECT_NE(odd.out.find("DORINFO1.DEF (" + node.Dir()), std::string::npos) << odd.out;
 }
 
+// DOOR_DROPFILE is looked up as the door looks it up, without regard to letter case: a node
+// directory or drop file spelled otherwise on disk is the one the door reads.
+TEST_F(CfgNamesTest, DropFileSettingIsLookedUpAsTheDoorDoes) {
+  BbsFixture nodes;
+  std::filesystem::create_directory(nodes.Path("node1"));
+  nodes.WriteFile("node1/dorinfo1.def", "x\r\n");
+  nodes.WriteFile("node2.def", "x\r\n");
+  std::filesystem::create_directory(nodes.Path("node3"));
+  const struct {
+    std::string setting;
+    std::string note;  // "" when check is quiet about the drop file
+  } cases[] = {
+      {nodes.Path("NODE1"), ""},
+      {nodes.Path("Node1/DORINFO1.DEF"), ""},
+      {nodes.Path("NODE2.DEF"), ""},
+      {nodes.Path("NODE3"), "note:    there is no DORINFO1.DEF in " + nodes.Path("NODE3") + ": "},
+      {nodes.Path("NODE4.DEF"), "note:    there is no " + nodes.Path("NODE4.DEF") + ": "},
+  };
+  for (const auto& c : cases) {
+    const ToolResult result = RunTool({"check", "-d", bbs_.Dir()}, "/", {{"DOOR_DROPFILE", c.setting}});
+    EXPECT_EQ(result.code, 0) << c.setting << "\n" << result.out;
+    if (c.note.empty()) {
+      EXPECT_EQ(result.out.find("DORINFO1"), std::string::npos) << c.setting << "\n" << result.out;
+      EXPECT_EQ(result.out.find("NODE"), std::string::npos) << c.setting << "\n" << result.out;
+    } else {
+      EXPECT_NE(result.out.find(c.note), std::string::npos) << c.setting << "\n" << result.out;
+    }
+  }
+}
+
 TEST_F(CfgNamesTest, NamesDifferingOnlyInCaseAreAWarning) {
   const struct {
     std::vector<std::string> names;

@@ -2,6 +2,8 @@
 // range: what is whole is kept, only a record cut inside its votes is cut off.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/tvotecfg/tool_process.h"
 
@@ -58,12 +60,29 @@ TEST_P(CfgQueueTailTest, PadsWhatIsWholeAndCutsOnlyIncompleteVotes) {
   const std::string whole = bbs_.ReadFile("TNUV.DAT");
   bbs_.WriteFile("TNUV.DAT", whole.substr(0, kVoteRecordSize + tail.keptBytes));
 
+  const ToolResult listed = RunTool({"queue", "-d", bbs_.Dir(), "list"});
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_NE(listed.out.find("Nick Newman"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("The last record of TNUV.DAT, entry 2"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(", is " + std::to_string(kVoteRecordSize - tail.keptBytes) +
+                            " bytes short, so it is not listed"),
+            std::string::npos) << listed.out;
   const ToolResult found = RunTool({"check", "-d", bbs_.Dir()});
   EXPECT_EQ(found.code, 1);
   EXPECT_NE(found.out.find(tail.found), std::string::npos) << found.out;
   const ToolResult repaired = RunTool({"check", "-d", bbs_.Dir(), "--repair"});
   EXPECT_NE(repaired.out.find(tail.mended), std::string::npos) << repaired.out;
   EXPECT_EQ(repaired.code, 0) << repaired.out;
+  // What is cut off is kept beside the queue, and the repair says where.
+  if (tail.padded) {
+    EXPECT_FALSE(bbs_.Exists("TNUV.CUT"));
+  } else {
+    EXPECT_NE(repaired.out.find("mended:  TNUV.DAT: the " + std::to_string(tail.keptBytes) +
+                                " bytes cut off are kept in " + bbs_.Path("TNUV.CUT")),
+              std::string::npos) << repaired.out;
+    EXPECT_TRUE(bbs_.ReadFile("TNUV.CUT") == whole.substr(kVoteRecordSize, tail.keptBytes));
+  }
+  EXPECT_EQ(RunTool({"queue", "-d", bbs_.Dir(), "list"}).out.find("The last record"), std::string::npos);
 
   const std::vector<VoteRecord> queue = bbs_.ReadQueue();
   ASSERT_EQ(queue.size(), tail.padded ? 2u : 1u);
@@ -81,6 +100,43 @@ TEST_P(CfgQueueTailTest, PadsWhatIsWholeAndCutsOnlyIncompleteVotes) {
   // The bytes that were there are kept as they were.
   EXPECT_TRUE(bbs_.ReadFile("TNUV.DAT").substr(0, kVoteRecordSize + tail.keptBytes) ==
               whole.substr(0, kVoteRecordSize + tail.keptBytes));
+}
+
+// Cut bytes kept earlier, in any letter case, are never written over: each cut gets a file.
+TEST(CfgQueueCutTest, EachCutIsKeptInAFileOfItsOwn) {
+  BbsFixture bbs;
+  LayOutHealthyBbs(bbs);
+  bbs.WriteFile("TNUV.CUT", "first");
+  bbs.WriteFile("tnuv1.cut", "second");
+  const std::string whole = bbs.ReadFile("TNUV.DAT");
+  bbs.WriteFile("TNUV.DAT", whole + "cut");
+  const ToolResult repaired = RunTool({"check", "-d", bbs.Dir(), "--repair"});
+  EXPECT_EQ(repaired.code, 0) << repaired.out;
+  EXPECT_NE(repaired.out.find("the 3 bytes cut off are kept in " + bbs.Path("TNUV2.CUT")),
+            std::string::npos) << repaired.out;
+  EXPECT_EQ(bbs.ReadFile("TNUV2.CUT"), "cut");
+  EXPECT_EQ(bbs.ReadFile("TNUV.CUT"), "first");
+  EXPECT_EQ(bbs.ReadFile("tnuv1.cut"), "second");
+  EXPECT_EQ(bbs.QueueFileSize(), whole.size());
+}
+
+// A queue whose cut cannot be kept is left as it was, and the repair says why.
+TEST(CfgQueueCutTest, ACutThatCannotBeKeptIsNotMade) {
+  BbsFixture bbs;
+  LayOutHealthyBbs(bbs);
+  const std::string damaged = bbs.ReadFile("TNUV.DAT") + "cut";
+  bbs.WriteFile("TNUV.DAT", damaged);
+  ASSERT_EQ(symlink("GONE/CUT", bbs.Path("TNUV.CUT").c_str()), 0);
+  for (int n = 1; n <= 999; ++n) {
+    ASSERT_EQ(mkdir(bbs.Path("TNUV" + std::to_string(n) + ".CUT").c_str(), 0755), 0);
+  }
+  const ToolResult repaired = RunTool({"check", "-d", bbs.Dir(), "--repair"});
+  EXPECT_EQ(repaired.code, 1) << repaired.out;
+  EXPECT_NE(repaired.err.find("TNUV.DAT left as it was: the bytes a repair would cut off cannot "
+                              "be kept (TNUV.CUT to TNUV999.CUT are all taken)"),
+            std::string::npos) << repaired.err;
+  EXPECT_NE(repaired.out.find("left:    TNUV.DAT is"), std::string::npos) << repaired.out;
+  EXPECT_TRUE(bbs.ReadFile("TNUV.DAT") == damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, CfgQueueTailTest, ::testing::ValuesIn(kTails),

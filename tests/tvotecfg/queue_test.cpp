@@ -34,6 +34,36 @@ TEST_F(CfgQueueTest, ListAndShowNameTheEntriesAndTheirVoters) {
   }
 }
 
+// A user the listing cannot name is explained: the user file that could not be read and why,
+// or the records it holds.
+TEST_F(CfgQueueTest, ShowSaysWhyAUserIsNotNamed) {
+  const struct {
+    const char* what;
+    std::string dataPath;
+    std::vector<std::pair<std::string, std::string>> env;
+    int16_t user;
+    std::string said;
+  } cases[] = {
+      {"an unmapped drive", "Q:\\BBS\\DATA\\", {}, 5,
+       "user number  #5 (USERS.DAT not read: DataPath \"Q:\\BBS\\DATA\\USERS.DAT\" cannot be "
+       "resolved: drive Q: is not mapped (set DOOR_DRIVE_Q to the host directory that stands for Q:\\))"},
+      {"a mapped drive", "Q:\\DATA\\", {{"DOOR_DRIVE_Q", bbs_.Dir()}}, 5,
+       "user number  #5 (Nick Newman in USERS.DAT)"},
+      {"a missing directory", "NODATA\\", {}, 5,
+       "user number  #5 (USERS.DAT not read: DataPath \"NODATA\\USERS.DAT\" does not lead to a directory"},
+      {"a user past the file's end", "DATA\\", {}, 40,
+       "user number  #40 (not in USERS.DAT, which holds 7 records)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.WriteBbsConfig(c.dataPath, "DATA\\");
+    bbs_.WriteQueue({EntryWithVotes(c.user, "Nick Newman", {{3, 'Y'}})});
+    const ToolResult show = RunTool({"queue", "-d", bbs_.Dir(), "show", "1"}, "/", c.env);
+    EXPECT_EQ(show.code, 0) << show.err;
+    EXPECT_NE(show.out.find(c.said), std::string::npos) << show.out;
+  }
+}
+
 TEST_F(CfgQueueTest, BadEntryNumbersAreRefused) {
   EXPECT_EQ(RunTool({"queue", "-d", bbs_.Dir(), "show", "0"}).code, 2);
   EXPECT_EQ(RunTool({"queue", "-d", bbs_.Dir(), "remove", "x"}).code, 2);

@@ -109,6 +109,39 @@ TEST(CfgVersionTest, BothProgramsSayTheirVersion) {
   EXPECT_EQ(tool.out, "tvotecfg (tvote) 1.0\n");
 }
 
+// Exactly --help as the first parameter: the usage on standard output, and no door file read;
+// anywhere else, or spelled otherwise, it is a parameter the door ignores.
+TEST(CfgVersionTest, TheDoorsHelpIsItsUsage) {
+  const struct {
+    std::vector<std::string> args;
+    bool usage;
+  } cases[] = {{{"--help"}, true}, {{"--help", "*"}, true}, {{"*", "--help"}, false},
+               {{"--HELP"}, false}, {{"-h"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    BbsFixture empty;
+    DoorProcessOptions options;
+    options.program = TVOTE_BINARY;
+    options.args = c.args;
+    options.directory = empty.Dir();
+    options.line = CallerLine::None;
+    DoorProcess door(options);
+    EXPECT_EQ(door.Wait(10000), 0);
+    const std::string out = door.StdoutText();
+    if (!c.usage) {
+      EXPECT_NE(out.find("Error: TVOTE.DAT not found."), std::string::npos) << out;
+      continue;
+    }
+    EXPECT_EQ(out.rfind("Usage: tvote [*]", 0), 0u) << out;
+    for (const char* setting : {"DOOR_DROPFILE", "DOOR_COMn", "DOOR_TELNET", "DOOR_CHARSET",
+                                "DOOR_NODE", "DOOR_DRIVE_X", "OUTBUFF", "RASEM", "KS_DEBUG"}) {
+      EXPECT_NE(out.find(std::string("\n  ") + setting), std::string::npos) << setting;
+    }
+    EXPECT_EQ(door.StderrText(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(empty.Dir())) << "the door read or wrote a door file";
+  }
+}
+
 TEST(CfgPreviewTest, NamesThePictureItCannotWrite) {
   BbsFixture bbs;
   ASSERT_EQ(RunTool({"init", bbs.Dir()}).code, 0);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include <set>
 
 #include "platform/files/dos_file.h"
+#include "door/session/start_up.h"
+#include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"
@@ -43,14 +47,21 @@ struct HostFile {
   off_t size = 0;
   bool writable = false;
   std::string unusable;  // why it cannot be read as a file ("" when it can)
+  int doorError = kDosAccessDenied;  // what the door ends with when `unusable`
 };
 
 HostFile Find(std::string_view dosName) {
   HostFile file;
   std::string host;
   struct stat info {};
-  if (ResolveDosPath(dosName, host) != kDosOk || stat(host.c_str(), &info) != 0) return file;
+  if (ResolveDosPath(dosName, host) != kDosOk) return file;
   file.path = AbsolutePath(host);
+  if (stat(host.c_str(), &info) != 0) {
+    // There, but not to be followed to a file: a link loop or a link to nothing.
+    file.doorError = DosErrorFromErrno(errno, false);
+    file.unusable = UnfollowedLinkReason(host);
+    return file;
+  }
   file.size = info.st_size;
   file.unusable = UnreadableReason(host);
   // The door's own rule: a file without write bits is read-only, for root too.
@@ -75,7 +86,8 @@ class Findings {
 bool CheckReadable(const HostFile& file, std::string_view name, Findings& findings) {
   if (file.unusable.empty()) return true;
   findings.Problem(std::string(name) + " (" + file.path + ") " + file.unusable +
-                   ": the door cannot read it and ends with access denied");
+                   ": the door cannot read it and ends with " +
+                   std::string(DosErrorText(file.doorError)));
   return false;
 }
 
@@ -252,7 +264,7 @@ std::vector<RecordBytes> ReadWholeRecords(const std::string& path) {
 void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& config,
                     int highestQueuedUser, Findings& findings) {
   const HostFile bbs = Find(kBbsConfigFileName);
-  if (!bbs.path.empty() && !bbs.writable) {
+  if (!bbs.path.empty() && bbs.unusable.empty() && !bbs.writable) {
     CheckReadWrite(bbs, kBbsConfigFileName, "", false, findings);
   }
   for (const std::string& problem : users.problems) {
@@ -319,26 +331,22 @@ void CheckQueueTail(const HostFile& queue, std::size_t wholeRecords, Findings& f
   }
 }
 
-// Where the door finds its drop file for a call: DOOR_DROPFILE, or the door directory.
+// Where the door finds its drop file for a call: its own lookup of DOOR_DROPFILE.
 void CheckDropFile(Findings& findings) {
   const char* given = std::getenv("DOOR_DROPFILE");
   const std::string named = given == nullptr ? "" : given;
-  struct stat info {};
-  if (!named.empty() && !(stat(named.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-    const HostFile file = Find(named);
-    if (!file.path.empty()) CheckReadable(file, kDropFileName, findings);
-    return;
-  }
-  const HostFile file =
-      Find(named.empty() ? std::string(kDropFileName) : named + "/" + std::string(kDropFileName));
+  const std::string dropFile = DropFileName(named);
+  const HostFile file = Find(dropFile);
   if (file.path.empty()) {
-    findings.Note("there is no " + std::string(kDropFileName) +
-                  (named.empty() ? " in the door directory" : " in " + named) +
+    const std::string where = named.empty() ? std::string(kDropFileName) + " in the door directory"
+                              : dropFile == named ? named
+                                                  : std::string(kDropFileName) + " in " + named;
+    findings.Note("there is no " + where +
                   ": that is normal between calls, since the BBS writes one for each call "
                   "(or DOOR_DROPFILE names a node's own)");
     return;
   }
-  CheckReadable(file, kDropFileName, findings);
+  CheckReadable(file, dropFile.substr(dropFile.find_last_of("\\/") + 1), findings);
 }
 
 // Names the door directory holds in two spellings: only one of them is the file the door
@@ -431,6 +439,26 @@ void UpperCaseProfileLetter(std::vector<std::string>& done) {
   done.push_back("profile-letter set to " + std::string(1, upper));
 }
 
+// The bytes a repair cuts off the queue, kept in a new file beside it (TNUV.CUT, else TNUV1.CUT,
+// TNUV2.CUT, ...: an earlier one is never written over). Its host path, or "" with `why`.
+std::string KeepCutBytes(const RecordBytes& cut, std::string& why) {
+  constexpr int kMaxCutFiles = 999;
+  for (int n = 0; n <= kMaxCutFiles; ++n) {
+    const std::string name = "TNUV" + (n == 0 ? std::string() : std::to_string(n)) + ".CUT";
+    std::string host;
+    if (ResolveDosPath(name, host) != kDosFileNotFound) continue;
+    if (CreateNewFile(host, std::string_view(reinterpret_cast<const char*>(cut.data()), cut.size()))) {
+      return AbsolutePath(host);
+    }
+    if (errno != EEXIST) {
+      why = "cannot write " + AbsolutePath(host) + ": " + std::strerror(errno);
+      return "";
+    }
+  }
+  why = "TNUV.CUT to TNUV" + std::to_string(kMaxCutFiles) + ".CUT are all taken";
+  return "";
+}
+
 // Under the lock the door takes for every change of the queue, so no vote is lost meanwhile.
 void MendQueueFile(std::vector<std::string>& done) {
   if (!Find(kQueueFileName).unusable.empty()) return;
@@ -445,8 +473,18 @@ void MendQueueFile(std::vector<std::string>& done) {
   if (!tail.empty()) ReadRecord(file, count, tail);
   const QueueRepair plan = PlanQueueRepair(records, tail, RepairScope::Everything);
   if (plan.Done.empty()) return;
+  std::string kept, why;
+  if (!plan.Cut.empty() && (kept = KeepCutBytes(plan.Cut, why)).empty()) {
+    Failure("check", std::string(kQueueFileName) + " left as it was: the bytes a repair would "
+                     "cut off cannot be kept (" + why + ")");
+    return;
+  }
   ApplyQueueRepair(file, records, plan);
   done.insert(done.end(), plan.Done.begin(), plan.Done.end());
+  if (!kept.empty()) {
+    done.push_back(std::string(kQueueFileName) + ": the " + std::to_string(plan.Cut.size()) +
+                   " bytes cut off are kept in " + kept);
+  }
 }
 
 // Entries whose deciding vote was written by a door that then stopped: finished as the door

@@ -1,6 +1,7 @@
 // log: the decisions log TVOTE.LOG shown readably, or as JSON lines for scripts.
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/line/cp437_utf8.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/decision_log_file.h"
+#include "tools/tvotecfg/host_files.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -31,12 +33,25 @@ struct LogOptions {
   bool json = false;
 };
 
+// A day of the calendar written YYYY-MM-DD, as the log's lines are stamped.
 bool IsDate(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   }
-  return true;
+  const std::chrono::year_month_day day{
+      std::chrono::year{std::stoi(text.substr(0, 4))},
+      std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+      std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+  return day.ok();
+}
+
+// What the filters asked for, for the line that says none of the decisions matched.
+std::string FilterWords(const LogOptions& options) {
+  std::string words;
+  if (!options.user.empty()) words += " about " + options.user;
+  if (!options.since.empty()) words += " since " + options.since;
+  return words;
 }
 
 std::string Utf8(std::string_view cp437) {
@@ -125,7 +140,7 @@ int RunLog(Words args) {
     } else if (word == "--since") {
       options.since = parsed.words[++i];
       if (!IsDate(options.since)) {
-        return UsageError("log", "'" + options.since + "' is not a date as YYYY-MM-DD");
+        return UsageError("log", "'" + options.since + "' is not a date as YYYY-MM-DD (such as 2025-03-01)");
       }
     } else if (word == "--user") {
       options.user = parsed.words[++i];
@@ -143,7 +158,9 @@ int RunLog(Words args) {
     }
     return kExitOk;
   }
-  if (!file.error.empty()) return Failure("log", file.path + ": " + file.error);
+  if (!file.error.empty()) {
+    return Failure("log", std::string(kDecisionLogName) + " (" + AbsolutePath(file.path) + ") " + file.error);
+  }
   bool first = true;
   for (const LoggedDecision& logged : file.read.Decisions) {
     if (!Wanted(logged.Entry, options)) continue;
@@ -154,6 +171,10 @@ int RunLog(Words args) {
       PrintReadable(logged.Entry);
     }
     first = false;
+  }
+  if (first && !options.json) {
+    std::cout << "No decisions" << FilterWords(options) << " in " << kDecisionLogName
+              << (file.read.Decisions.empty() ? " (it holds none)" : "") << ".\n";
   }
   for (const DecisionLogFault& fault : file.read.Faults) {
     std::cerr << "tvotecfg log: " << kDecisionLogName << " line " << fault.Line << ": "

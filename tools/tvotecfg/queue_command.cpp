@@ -13,6 +13,7 @@
 #include "tools/tvotecfg/pending_decision.h"
 #include "tools/tvotecfg/user_base.h"
 #include "util/showable_text.h"
+#include "vote/queue_repair.h"
 #include "vote/queue_snapshot.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
@@ -44,9 +45,27 @@ int ParseEntryNumber(const std::string& word) {
   return number;
 }
 
+// A part-record after the whole ones (a write cut short), which no listing shows; in words.
+std::optional<std::string> ShortLastRecord() {
+  std::string path;
+  if (ResolveDosPath(kQueueFileName, path) != kDosOk) return std::nullopt;
+  const std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes || bytes->size() % kVoteRecordSize == 0) return std::nullopt;
+  const std::size_t whole = bytes->size() / kVoteRecordSize;
+  const std::string_view tail = std::string_view(*bytes).substr(whole * kVoteRecordSize);
+  const QueueTail judged = JudgeQueueTail(
+      std::span(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()), whole + 1);
+  return "The last record of " + std::string(kQueueFileName) + ", " + judged.what + ", is " +
+         std::to_string(kVoteRecordSize - tail.size()) +
+         " bytes short, so it is not listed and the door does not see it ('tvotecfg check' "
+         "says more, 'tvotecfg check --repair' mends it).";
+}
+
 int ListQueue(const std::vector<VoteRecord>& queue) {
+  const std::optional<std::string> shortRecord = ShortLastRecord();
   if (queue.empty()) {
     std::cout << "The queue is empty: nobody is waiting for a vote.\n";
+    if (shortRecord) std::cout << *shortRecord << "\n";
     return kExitOk;
   }
   std::cout << "  N  User  Name                                 Yes   No  Abst  Voters  Comments\n";
@@ -58,6 +77,7 @@ int ListQueue(const std::vector<VoteRecord>& queue) {
               << std::setw(5) << entry.NoVotes << std::setw(6) << entry.AbstainVotes
               << std::setw(8) << entry.VoterCount << std::setw(10) << entry.CommentCount << "\n";
   }
+  if (shortRecord) std::cout << *shortRecord << "\n";
   return kExitOk;
 }
 
@@ -68,8 +88,10 @@ int ShowEntry(const VoteRecord& entry, int n) {
   std::cout << "  user number  #" << entry.UserNumber;
   if (recorded) {
     std::cout << " (" << ShowableText(*recorded) << " in USERS.DAT)";
+  } else if (!users.usersRead) {
+    std::cout << " (USERS.DAT not read: " << users.usersUnread << ")";
   } else {
-    std::cout << " (not in USERS.DAT)";
+    std::cout << " (not in USERS.DAT, which holds " << users.users.size() << " records)";
   }
   std::cout << "\n  votes        " << entry.YesVotes << " yes, " << entry.NoVotes << " no, "
             << entry.AbstainVotes << " abstained; " << entry.VoterCount << " voters\n";

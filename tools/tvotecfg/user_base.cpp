@@ -1,27 +1,43 @@
 #include "tools/tvotecfg/user_base.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/files/dos_file.h"
 #include "tools/tvotecfg/host_files.h"
 #include "util/showable_text.h"
+#include "util/text_helpers.h"
 #include "vote/answers.h"
 #include "vote/bbs_files.h"
 
 namespace {
 
 
+// The setting that maps the drive letter `dosPath` begins with, when none does; "" otherwise.
+std::string UnmappedDriveSetting(const std::string& dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return "";
+  const std::string setting = "DOOR_DRIVE_" + std::string(1, UpperChar(dosPath[0]));
+  const char* mapped = std::getenv(setting.c_str());
+  return mapped == nullptr || *mapped == '\0' ? setting : "";
+}
+
 // Resolves the DOS path as the door does; the problem in words when it cannot be found.
 std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
                               std::vector<std::string>& problems) {
   std::string host;
   const int found = ResolveDosPath(dosPath, host);
+  const std::string setting = UnmappedDriveSetting(dosPath);
+  if (found == kDosPathNotFound && !setting.empty()) {
+    problems.push_back(std::string(what) + " \"" + dosPath + "\" cannot be resolved: drive " +
+                       dosPath.substr(0, 2) + " is not mapped (set " + setting +
+                       " to the host directory that stands for " + dosPath.substr(0, 2) + "\\)");
+    return "";
+  }
   if (found == kDosPathNotFound) {
     problems.push_back(std::string(what) + " \"" + dosPath +
-                       "\" does not lead to a directory (a drive letter needs DOOR_DRIVE_X, "
-                       "a missing directory must be created)");
+                       "\" does not lead to a directory (a missing directory must be created)");
     return "";
   }
   if (found == kDosFileNotFound) {
@@ -33,7 +49,8 @@ std::string ResolveOrDescribe(const std::string& dosPath, std::string_view what,
 // The whole records of a user file that exists; a file that cannot be read is a problem.
 bool ReadRecords(const std::string& path, std::string_view name, std::size_t size,
                  std::vector<std::vector<uint8_t>>& records, std::vector<std::string>& problems) {
-  if (path.empty() || access(path.c_str(), F_OK) != 0) return false;  // missing: said already
+  struct stat entry {};
+  if (path.empty() || lstat(path.c_str(), &entry) != 0) return false;  // missing: said already
   std::string why;
   const std::optional<std::string> bytes = ReadWholeFile(path, &why);
   if (!bytes) {
@@ -47,9 +64,8 @@ bool ReadRecords(const std::string& path, std::string_view name, std::size_t siz
   return true;
 }
 
-}  // namespace
-
-UserBase LoadUserBase() {
+// Everything but why USERS.DAT is unread: the files in the order the door needs them.
+UserBase ReadUserBase() {
   UserBase base;
   std::string configPath;
   if (ResolveDosPath(kBbsConfigFileName, configPath) != kDosOk) {
@@ -75,10 +91,19 @@ UserBase LoadUserBase() {
   const std::string dataPath = base.config->DataPath.str();
   const std::string answerPath = base.config->AnswerPath.str().substr(0, kAnswerPathKept);
   base.usersPath = ResolveOrDescribe(dataPath + std::string(kUsersFileName), "DataPath", base.problems);
+  base.usersRead = ReadRecords(base.usersPath, kUsersFileName, kBbsUserSize, base.users, base.problems);
   base.indexPath = ResolveOrDescribe(dataPath + std::string(kIndexFileName), "DataPath", base.problems);
   base.answersPath = ResolveOrDescribe(answerPath + std::string(kAnswerFileName), "AnswerPath", base.problems);
-  base.usersRead = ReadRecords(base.usersPath, kUsersFileName, kBbsUserSize, base.users, base.problems);
   base.indexRead = ReadRecords(base.indexPath, kIndexFileName, kUserIndexSize, base.index, base.problems);
+  return base;
+}
+
+}  // namespace
+
+UserBase LoadUserBase() {
+  UserBase base = ReadUserBase();
+  // RENEGADE.DAT and USERS.DAT are read first, so the first problem is what kept USERS.DAT out.
+  if (!base.usersRead && !base.problems.empty()) base.usersUnread = base.problems.front();
   return base;
 }
 

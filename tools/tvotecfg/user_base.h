@@ -20,6 +20,7 @@ struct UserBase {
   std::vector<std::vector<uint8_t>> index;  // USERS.IDX's whole records
   bool indexRead = false;
   std::vector<std::string> problems;  // in plain words, for the sysop
+  std::string usersUnread;            // the problem that kept USERS.DAT out ("" when read)
 };
 
 // Reads RENEGADE.DAT in the current directory and the user file it points to.

@@ -24,9 +24,9 @@ constexpr char kHelp[] =
     "written, a short TSTRING.TXT is completed, entries of the same user are merged\n"
     "when their votes can be added up, counts the stored entries decide are set, a\n"
     "last record that is short only in its texts' unused room is padded (one cut\n"
-    "inside its votes is cut off and kept in TNUV.CUT beside the queue), and an\n"
-    "undecided entry is deleted or validated as\n"
-    "the door would have done it. The queue is changed under the lock the door uses.\n"
+    "inside its votes is cut off and kept in a new TNUV.CUT, TNUV1.CUT, ... beside\n"
+    "the queue), and an undecided entry is deleted or validated as the door would\n"
+    "have done it. The queue is changed under the lock the door uses.\n"
     "It ends with what it could not mend, and exit status 1 when anything is left.\n";
 
 // Prints the findings; the number of problems among them. After a repair, what is still

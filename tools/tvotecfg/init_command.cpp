@@ -31,7 +31,7 @@ bool UsableOrReplaceable(std::string_view command, std::string_view name, const 
   const std::string why = UnreadableReason(hostPath);
   if (why.empty() || (replacing && IsRegularFile(hostPath))) return true;
   Failure(command, std::string(name) + " (" + AbsolutePath(hostPath) + ") " + why +
-                       ": the door cannot use it; move it away and run init again");
+                       ": the door cannot use it; move it away and run this command again");
   return false;
 }
 

@@ -71,7 +71,9 @@ int AppendLockedText(std::string_view dosName, std::string_view bytes) {
   if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
   if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
   int fd = -1;
-  const int opened = OpenHostFile(hostPath, O_RDWR | O_APPEND | O_CREAT, fd);
+  int opened = OpenHostFile(hostPath, O_RDWR | O_APPEND | O_CREAT, fd);
+  // A log the door may write but not read is still appended to, without the cut-line check.
+  if (opened == kDosAccessDenied) opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
   if (opened != kDosOk) return opened;
   int result = AppendLocked(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas); it drops the lock.

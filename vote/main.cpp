@@ -7,12 +7,15 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
+#include "platform/run/handed_over.h"
 #include "util/version.h"
 #include "vote/door_usage.h"
 #include "vote/session_driver.h"
 #include "vote/vote_run.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: what the BBS handed over, and 0 to 2 kept off the door's files.
+  const HandedOver handedOver = NoteHandedOver();
   // Only the first parameter means anything to the door.
   const std::string_view firstParameter = argc > 1 ? argv[1] : "";
   if (firstParameter == "--version") {
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
   }
   // The kit's line and screen: the caller's line of DOOR_COMn and the sysop's terminal. They
   // outlive the run, whose end drains the one and puts the other back.
-  InstallFossilDriver(std::make_unique<PosixFossil>());
+  InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
   LocalConsole console;
   UseLocalConsole(&console);
   // Outside the run's body: a halt unwinds that body before the exit hook writes a held vote.

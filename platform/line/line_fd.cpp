@@ -47,24 +47,35 @@ class FdLine : public LineDevice {
   RawTerminal outTerminal_;
 };
 
-bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFL) != -1; }
+// Open at start and still open: a descriptor the program made since is never the caller's.
+bool HandedOverOpen(int fd, const HandedOver& handedOver) {
+  return handedOver.WasOpen(fd) && fcntl(fd, F_GETFL) != -1;
+}
 
 }  // namespace
 
-LineOpening OpenFdLine(std::string_view number) {
+LineOpening OpenFdLine(std::string_view number, const HandedOver& handedOver) {
   int fd = -1;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
   if (error != std::errc() || end != number.data() + number.size() || fd < 0) {
     return LineOpening::Failed("not a descriptor number (fd:N, such as fd:3)");
   }
-  if (!DescriptorOpen(fd)) {
+  return OpenDescriptorLine(fd, handedOver);
+}
+
+LineOpening OpenDescriptorLine(int fd, const HandedOver& handedOver) {
+  if (!HandedOverOpen(fd, handedOver)) {
     return LineOpening::Failed("descriptor " + std::to_string(fd) + " is not open");
   }
   return LineOpening::Opened(std::make_unique<FdLine>(fd, fd, false));
 }
 
-LineOpening OpenStdioLine() {
-  if (!DescriptorOpen(STDIN_FILENO)) return LineOpening::Failed("standard input is not open");
-  if (!DescriptorOpen(STDOUT_FILENO)) return LineOpening::Failed("standard output is not open");
+LineOpening OpenStdioLine(const HandedOver& handedOver) {
+  if (!HandedOverOpen(STDIN_FILENO, handedOver)) {
+    return LineOpening::Failed("standard input is not open");
+  }
+  if (!HandedOverOpen(STDOUT_FILENO, handedOver)) {
+    return LineOpening::Failed("standard output is not open");
+  }
   return LineOpening::Opened(std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true));
 }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,15 +50,23 @@ long long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// One open file on both descriptors: the same socket, pipe or device.
+bool SameOpenFile(int a, int b) {
+  struct stat sa{};
+  struct stat sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
-LineOpening OpenComLine(int comNumber) {
+LineOpening OpenComLine(int comNumber, const HandedOver& handedOver) {
   std::string name = "DOOR_COM" + std::to_string(comNumber);
   const char* setting = std::getenv(name.c_str());
   std::string value = setting != nullptr ? setting : "/dev/ttyS" + std::to_string(comNumber - 1);
   std::string_view view = value;
-  LineOpening opening = view.starts_with("fd:")    ? OpenFdLine(view.substr(3))
-                        : view == "stdio"          ? OpenStdioLine()
+  LineOpening opening = view.starts_with("fd:")    ? OpenFdLine(view.substr(3), handedOver)
+                        : view == "stdio"          ? OpenStdioLine(handedOver)
                         : view.starts_with("tcp:") ? OpenTcpLine(view.substr(4))
                                                    : OpenSerialLine(value);
   if (!opening.line) {
@@ -67,7 +76,7 @@ LineOpening OpenComLine(int comNumber) {
   return opening;
 }
 
-PosixFossil::PosixFossil() = default;
+PosixFossil::PosixFossil(const HandedOver& handedOver) : handedOver_(handedOver) {}
 
 PosixFossil::~PosixFossil() {
   if (cleanupHandle_ != 0) ReleasePlatformCleanup(cleanupHandle_);
@@ -96,10 +105,12 @@ uint16_t PosixFossil::Call(const FossilRegs& regs) {
 uint16_t PosixFossil::Activate(uint16_t port) {
   if (port == kFossilNoPort) return kFossilSignature;
   if (!line_ && port < kPorts) {
-    LineOpening opening = OpenComLine(port + 1);
+    LineOpening opening = OpenComLine(port + 1, handedOver_);
     line_ = std::move(opening.line);
     if (!line_) WriteStderrLine(opening.failure);
     if (line_) {
+      // A caller on standard output's own file would get the local transcript as well.
+      lineOnStdout_ = line_->OnStdio() || SameOpenFile(line_->OutputFd(), STDOUT_FILENO);
       IgnoreBrokenPipes();
       if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });

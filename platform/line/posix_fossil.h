@@ -16,6 +16,7 @@
 #include "platform/line/cp437_utf8.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/line/telnet_line.h"
+#include "platform/run/handed_over.h"
 
 // One back end of the caller's line (line_fd.cpp, line_serial.cpp, line_tcp.cpp).
 class LineDevice {
@@ -38,18 +39,22 @@ struct LineOpening {
   static LineOpening Failed(std::string reason) { return {nullptr, std::move(reason)}; }
 };
 
-LineOpening OpenFdLine(std::string_view number);
-LineOpening OpenStdioLine();
+// A descriptor line (fd:N, "N" given) and standard input and output (stdio) open only what was
+// handed over at start.
+LineOpening OpenFdLine(std::string_view number, const HandedOver& handedOver);
+LineOpening OpenDescriptorLine(int fd, const HandedOver& handedOver);
+LineOpening OpenStdioLine(const HandedOver& handedOver);
 LineOpening OpenTcpLine(std::string_view hostAndPort);
 LineOpening OpenSerialLine(const std::string& path);
 
 // The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1). A failure
 // names the port and the setting, as "COM1 (DOOR_COM1=/dev/ttyS9): No such file or directory".
-LineOpening OpenComLine(int comNumber);
+LineOpening OpenComLine(int comNumber, const HandedOver& handedOver);
 
 class PosixFossil : public FossilDriver {
  public:
-  PosixFossil();
+  // handedOver: the descriptors the process was started with, noted before it opened any.
+  explicit PosixFossil(const HandedOver& handedOver);
   ~PosixFossil() override;
   PosixFossil(const PosixFossil&) = delete;
   PosixFossil& operator=(const PosixFossil&) = delete;
@@ -62,7 +67,7 @@ class PosixFossil : public FossilDriver {
   void Drain() override;
   void WaitForRoom(int timeoutMs) override;
   bool SendTimedOut() const override;
-  bool LineOnStdio() const override { return line_ && line_->OnStdio(); }
+  bool LineOnStdio() const override { return line_ && lineOnStdout_; }
 
  private:
   uint16_t Activate(uint16_t port);
@@ -84,7 +89,9 @@ class PosixFossil : public FossilDriver {
   void Decode(std::string_view raw);
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
 
+  HandedOver handedOver_;
   std::unique_ptr<LineDevice> line_;
+  bool lineOnStdout_ = false;      // the line is standard output's open file
   std::optional<TelnetCodec> telnet_;
   std::optional<Utf8ToCp437> utf8_;
   CallerKeyFilter keyFilter_;

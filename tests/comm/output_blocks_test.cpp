@@ -192,7 +192,7 @@ class PosixOutputBlocksTest : public KitTest, public ::testing::WithParamInterfa
       ScopedEnv line("DOOR_COM1", "fd:" + std::to_string(fds[1]));
       ScopedEnv telnet("DOOR_TELNET", GetParam().telnet);
       ScopedEnv charset("DOOR_CHARSET", GetParam().charset);
-      InstallFossilDriver(std::make_unique<PosixFossil>());
+      InstallFossilDriver(std::make_unique<PosixFossil>(NoteHandedOver()));
       StartRemoteSession(1);
       Session.Snoop = true;
       EXPECT_EQ(RunKit([&] {

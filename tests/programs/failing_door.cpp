@@ -10,10 +10,12 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
+#include "platform/run/handed_over.h"
 #include "platform/console/local_console.h"
 
 int main() {
-  InstallFossilDriver(std::make_unique<PosixFossil>());
+  const HandedOver handedOver = NoteHandedOver();
+  InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
   LocalConsole console;
   UseLocalConsole(&console);
   return RunDoor([] {

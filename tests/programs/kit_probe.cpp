@@ -15,6 +15,7 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
+#include "platform/run/handed_over.h"
 #include "platform/console/local_console.h"
 #include "util/text_helpers.h"
 
@@ -56,7 +57,8 @@ void Converse() {
 }  // namespace
 
 int main() {
-  InstallFossilDriver(std::make_unique<PosixFossil>());
+  const HandedOver handedOver = NoteHandedOver();
+  InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
   LocalConsole console;
   UseLocalConsole(&console);
   return RunDoor([] {

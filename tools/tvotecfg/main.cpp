@@ -8,6 +8,7 @@
 
 #include "platform/console/local_console.h"
 #include "platform/run/halt.h"
+#include "platform/run/handed_over.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/commands.h"
 #include "util/version.h"
@@ -66,6 +67,8 @@ int Dispatch(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output or error must not be taken by a door file that a report then hits.
+  NoteHandedOver();
   const std::vector<std::string> words(argv + 1, argv + argc);
   int result = -1;
   // The door code the tool runs writes to the sysop's terminal as the door's own console; the

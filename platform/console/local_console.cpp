@@ -18,6 +18,7 @@
 
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
+#include "platform/run/terminal_signals.h"
 #include "platform/console/local_keyboard.h"
 #include "platform/console/screen_renderer.h"
 
@@ -47,6 +48,7 @@ struct LocalConsole::State {
   LocalKeyboard keyboard;
   bool termiosChanged = false;
   termios savedTermios{};
+  int signalHandle = 0;  // the keys' terminal as a signal that ends or stops the door puts it back
   timespec lastRefresh{};
   int cleanupHandle = 0;
   int savedStderr = -1;  // the terminal's standard error while the full-screen view holds it
@@ -150,11 +152,15 @@ void MakeStdinKeysRaw(ConsoleState& c) {
   raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) c.termiosChanged = true;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  c.termiosChanged = true;
+  c.signalHandle = KeepTerminalForSignals(STDIN_FILENO, c.savedTermios, raw);
 }
 
 void RestoreStdinKeys(ConsoleState& c) {
   if (!c.termiosChanged) return;
+  ReleaseTerminalForSignals(c.signalHandle);
+  c.signalHandle = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &c.savedTermios);
   c.termiosChanged = false;
 }

@@ -10,6 +10,7 @@
 #include <ncurses.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "platform/console/cp437_glyphs.h"
 #include "platform/run/event_wait.h"
+#include "platform/run/terminal_signals.h"
 #include "util/pc_colours.h"
 
 namespace {
@@ -96,6 +98,24 @@ void FollowTerminalSize(ScreenRenderer& renderer) {
   renderer.redrawAll = true;
 }
 
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
+}
+
+// What a signal that stops or ends the door needs to give the terminal back, and to take it
+// again after a stop: the settings before and after curses took the terminal, and the bytes
+// that leave and enter the view as curses does (attributes, cursor, keypad, alternate screen).
+void PrepareForSignals(ScreenRenderer& renderer, const termios& found) {
+  termios door{};
+  if (tcgetattr(STDOUT_FILENO, &door) == 0) {
+    renderer.signalHandle = KeepTerminalForSignals(STDOUT_FILENO, found, door);
+  }
+  SetFullScreenSequences(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
+                             Capability("rmcup"),
+                         Capability("smcup") + Capability("smkx"));
+}
+
 // Every cell of the view that lies on the terminal.
 std::vector<CellUpdate> WholeView(const ScreenView& view, TerminalSize terminal) {
   std::vector<CellUpdate> updates;
@@ -169,6 +189,8 @@ bool RendererOpen(ScreenRenderer& renderer) {
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   // Before ncurses starts, so that a resize wakes the door's wait instead of ncurses' handler.
   WakeOnTerminalResize();
+  termios found{};
+  const bool settingsKnown = tcgetattr(STDOUT_FILENO, &found) == 0;
   cursesScreen = newterm(nullptr, stdout, stdin);
   if (cursesScreen == nullptr) return false;
   set_term(cursesScreen);
@@ -178,6 +200,7 @@ bool RendererOpen(ScreenRenderer& renderer) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // the terminal then sends the key sequences its terminfo names
   InitColourPairs();
+  if (settingsKnown) PrepareForSignals(renderer, found);
   // Start from a blank view drawn in grey on black, so every cell that differs gets drawn.
   renderer.shown = ScreenView{};
   renderer.shown.cursorCol = 0;  // no cursor placed yet
@@ -190,6 +213,10 @@ bool RendererOpen(ScreenRenderer& renderer) {
 
 void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen, bool statusShown) {
   if (!renderer.open) return;
+  if (TakeResumed()) {
+    clear();
+    renderer.redrawAll = true;
+  }
   FollowTerminalSize(renderer);
   ScreenView view = ComposeView(screen, statusShown, renderer.size);
   std::vector<CellUpdate> updates;
@@ -220,6 +247,9 @@ std::vector<std::string> RendererFunctionKeys() {
 
 void RendererClose(ScreenRenderer& renderer, const LocalScreen& screen) {
   if (!renderer.open) return;
+  SetFullScreenSequences("", "");
+  ReleaseTerminalForSignals(renderer.signalHandle);
+  renderer.signalHandle = 0;
   endwin();
   delscreen(cursesScreen);
   cursesScreen = nullptr;

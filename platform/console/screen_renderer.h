@@ -51,13 +51,14 @@ struct ScreenRenderer {
   bool open = false;
   ScreenView shown{};
   TerminalSize size{kScreenRows, kScreenCols};
-  bool redrawAll = false;  // the terminal lost what it showed (a resize)
+  bool redrawAll = false;  // the terminal lost what it showed (a resize, a stop)
+  int signalHandle = 0;    // the terminal's settings as a signal that ends or stops the door puts them back
 };
 
 // Starts ncurses on standard output; false when the terminal cannot be driven.
 bool RendererOpen(ScreenRenderer& renderer);
-// Draws what changed since the last call, in one terminal write; a resized terminal is drawn
-// anew.
+// Draws what changed since the last call, in one terminal write; a resized terminal, or one
+// taken back after a stop, is drawn anew.
 void RendererShow(ScreenRenderer& renderer, const LocalScreen& screen, bool statusShown);
 // The terminal's own key sequences for F1 to F10 (from its terminfo entry), empty if unknown.
 std::vector<std::string> RendererFunctionKeys();

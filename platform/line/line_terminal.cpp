@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/run/terminal_signals.h"
+
 namespace {
 
 // A door started in the background of its terminal's session would be stopped by SIGTTOU at
@@ -50,6 +52,7 @@ int RawTerminal::Take(int fd, bool serialDevice) {
   if (int err = SetAttributes(fd, raw); err != 0) return err;
   fd_ = fd;
   saved_ = tio;
+  signalHandle_ = KeepTerminalForSignals(fd, tio, raw);
   const char* name = ttyname(fd);
   path_ = name != nullptr ? name : "";
   return 0;
@@ -59,6 +62,8 @@ void RawTerminal::Restore() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
+  ReleaseTerminalForSignals(signalHandle_);
+  signalHandle_ = 0;
   if (SetAttributes(fd, saved_) == 0 || path_.empty()) return;
   // A descriptor of a terminal that hung up refuses every change; a fresh one of the same
   // device does not, and the settings belong to the device.

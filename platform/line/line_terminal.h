@@ -1,6 +1,6 @@
 #pragma once
 // A terminal as the caller's line (a tty or pty on a descriptor, or a serial device): raw for
-// the run, and put back as it was found when the run ends.
+// the run, and put back as it was found when the run ends, or when a signal ends or stops it.
 
 #include <termios.h>
 
@@ -22,6 +22,7 @@ class RawTerminal {
 
  private:
   int fd_ = -1;
+  int signalHandle_ = 0;  // a signal that ends or stops the door puts these settings back
   std::string path_;  // to reach the terminal again when the line has hung up
   termios saved_{};
 };

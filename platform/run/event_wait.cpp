@@ -11,6 +11,7 @@
 
 #include "platform/line/fossil_driver.h"
 #include "platform/console/local_console.h"
+#include "platform/run/terminal_signals.h"
 
 namespace {
 
@@ -18,14 +19,7 @@ volatile std::sig_atomic_t hangupFlag = 0;
 // Written by the signal handler so that a sleeping poll wakes up at once.
 int wakePipe[2] = {-1, -1};
 
-void OnWakeSignal(int) {
-  int savedErrno = errno;
-  if (wakePipe[1] >= 0) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
-  }
-  errno = savedErrno;
-}
+void OnWakeSignal(int) { WakeTheWait(); }
 
 void OnHangupSignal(int signal) {
   hangupFlag = 1;
@@ -46,6 +40,15 @@ void EmptyWakePipe() {
 
 }  // namespace
 
+void WakeTheWait() {
+  int savedErrno = errno;
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
 void InstallHangupHandlers() {
   OpenWakePipe();
   struct sigaction action{};
@@ -53,6 +56,14 @@ void InstallHangupHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // Ctrl-C and Ctrl-\ in the sysop's window; a door started with them ignored keeps that.
+  for (int interrupt : {SIGINT, SIGQUIT}) {
+    struct sigaction now{};
+    if (sigaction(interrupt, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+      sigaction(interrupt, &action, nullptr);
+    }
+  }
+  InstallTerminalSignalHandlers();
   IgnoreBrokenPipes();
 }
 

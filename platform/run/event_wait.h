@@ -8,9 +8,12 @@ void WaitForActivity(int timeoutMs);
 // door does this before a pause, as every wait does it first.
 void LetOutputLeave();
 
-// SIGHUP or SIGTERM arrived: the run ends as a carrier loss at the next poll.
+// SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived: the run ends as a carrier loss at the next poll.
 bool HangupRequested();
+// Also installs the handlers that give the terminals back on the other signals.
 void InstallHangupHandlers();
+// Wakes a sleeping wait at once; async-signal-safe.
+void WakeTheWait();
 // A write to a line or pipe whose far end is gone then fails with EPIPE, which the writer
 // reports, instead of killing the door.
 void IgnoreBrokenPipes();

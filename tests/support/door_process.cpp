@@ -94,14 +94,15 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   int keptSlave = -1;
   std::string lineValue;
   switch (options.line) {
-    case CallerLine::Socket: {
+    case CallerLine::Socket:
+    case CallerLine::SocketStdio: {
       int pair[2];
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         throw std::runtime_error("socketpair failed");
       }
       callerFd_ = pair[0];
       childLine = pair[1];
-      lineValue = "fd:3";
+      if (options.line == CallerLine::Socket) lineValue = "fd:3";
       break;
     }
     case CallerLine::PtyFd:
@@ -126,7 +127,7 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     case CallerLine::None:
       break;
   }
-  bool stdioLine = options.line == CallerLine::Stdio;
+  bool stdioLine = options.line == CallerLine::Stdio || options.line == CallerLine::SocketStdio;
 
   int keysPipe[2] = {-1, -1};
   if (!stdioLine && pipe2(keysPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -164,7 +165,14 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     if (childLine >= 0 && !stdioLine) dup2(childLine, kChildLineFd);
     closefrom(stdioLine ? kChildLineFd : kChildLineFd + 1);
     if (childLine < 0 || stdioLine) close(kChildLineFd);
-    signal(SIGPIPE, SIG_DFL);
+    // A test runner started in the background may ignore some; a BBS's door starts clean.
+    for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int fd : options.closedAtStart) close(fd);
+    rlimit noCore{0, 0};  // a door ended by a fault leaves no core file behind
+    setrlimit(RLIMIT_CORE, &noCore);
     if (options.fileSizeLimit != 0) {
       rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);

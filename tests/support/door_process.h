@@ -13,7 +13,8 @@
 //
 // The child inherits the test's environment without DOOR_*, OUTBUFF, RASEM, KS_DEBUG, FAKETIME
 // and LD_PRELOAD; `env` adds to it. Standard input is a pipe for local keys (SendLocalKeys)
-// unless the line is stdio.
+// unless the line is on standard input and output. The child starts with every signal's
+// default action, as a BBS starts its door.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -29,6 +30,7 @@ enum class CallerLine {
   PtyFd,    // a pty; the child's end (the slave) is fd 3, DOOR_COM1=fd:3
   PtyPath,  // a pty; DOOR_COM1 names the slave device, as a serial port
   Stdio,    // a pty on the child's standard input and output, DOOR_COM1=stdio
+  SocketStdio,  // a socketpair on the child's standard input and output (DOOR_COM1 in env)
   None,     // no line prepared (a local session, or DOOR_COM1 given in env)
 };
 
@@ -48,6 +50,8 @@ struct DoorProcessOptions {
   // A pty line starts with these settings (a cooked terminal, say); unset: raw, as a BBS hands
   // over its pty.
   std::optional<termios> ptySettings;
+  // Descriptors the child starts without, as a daemon-style start leaves 0, 1 or 2 closed.
+  std::vector<int> closedAtStart;
 };
 
 class DoorProcess {

@@ -1,7 +1,9 @@
 // A door on the kit that fails with an error that no part of it handles, once the caller's line
-// is open: it asks the caller for a key, then throws std::runtime_error("the door broke").
+// is open: it asks the caller for a key, then throws std::runtime_error("the door broke"), or,
+// with the parameter "fault", writes through a null pointer (a real SIGSEGV).
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
@@ -13,17 +15,22 @@
 #include "platform/run/handed_over.h"
 #include "platform/console/local_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool fault = argc > 1 && std::string_view(argv[1]) == "fault";
   const HandedOver handedOver = NoteHandedOver();
   InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
   LocalConsole console;
   UseLocalConsole(&console);
-  return RunDoor([] {
+  return RunDoor([fault] {
     InitDoor();
     GetDorinfo();
     if (!FossilPresent()) Halt(0);
     SendText(0, 7, 0, "Press a key: ");
     GetKey();
+    if (fault) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
     throw std::runtime_error("the door broke");
   });
 }

@@ -74,6 +74,16 @@ const FailureCase kFailures[] = {
      [](VoteBbs&, DoorProcessOptions& o) {
        return SetCom1(o, "fd:7") + "descriptor 7 is not open";
      }},
+    // Descriptors the door opens for itself at start (its wake pipe) are never taken for one
+    // the BBS did not hand over.
+    {"DescriptorThreeNotHandedOver",
+     [](VoteBbs&, DoorProcessOptions& o) {
+       return SetCom1(o, "fd:3") + "descriptor 3 is not open";
+     }},
+    {"DescriptorFourNotHandedOver",
+     [](VoteBbs&, DoorProcessOptions& o) {
+       return SetCom1(o, "fd:4") + "descriptor 4 is not open";
+     }},
     {"DescriptorNotANumber",
      [](VoteBbs&, DoorProcessOptions& o) {
        return SetCom1(o, "fd:three") + "not a descriptor number (fd:N, such as fd:3)";

@@ -259,6 +259,14 @@ Decision DecisionFromRecord(DecisionEvent event, const VoteRecord& entry) {
   return decision;
 }
 
+std::string NodeName(std::string_view text) {
+  std::string name;
+  for (char c : text) {
+    if (IsNodeChar(c) && name.size() < kNodeNameLength) name += c;
+  }
+  return name;
+}
+
 std::string EncodeDecision(const Decision& decision) {
   std::string out = decision.Date + " " + decision.Time + " node=" + decision.Node + " ";
   out += DecisionEventName(decision.Event);

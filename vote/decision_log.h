@@ -35,7 +35,7 @@ struct DecisionComment {
 struct Decision {
   std::string Date;  // YYYY-MM-DD
   std::string Time;  // HH:MM:SS
-  std::string Node;  // letters and digits: COM1 to COM4, or LOCAL
+  std::string Node;  // letters and digits: DOOR_NODE's, a node number, COM1 to COM4, or LOCAL
   DecisionEvent Event = DecisionEvent::Queued;
   int16_t UserNumber = 0;
   std::string Name;
@@ -49,6 +49,10 @@ struct Decision {
 
 // The decision on `entry` as the record holds it; date, time and node are left to the caller.
 Decision DecisionFromRecord(DecisionEvent event, const VoteRecord& entry);
+
+// The letters and digits of `text`, at most kNodeNameLength of them: a node name the log holds.
+constexpr std::size_t kNodeNameLength = 16;
+std::string NodeName(std::string_view text);
 
 // The entry's lines, each ended by CR LF.
 std::string EncodeDecision(const Decision& decision);

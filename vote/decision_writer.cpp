@@ -5,12 +5,18 @@
 
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "door/session/environment.h"
 #include "platform/run/clock.h"
 #include "platform/files/dos_file.h"
 
 namespace {
 
+// As the BBS's door command names the node in DOOR_NODE, else the drop file's node number,
+// else the port.
 std::string DecisionNode() {
+  const std::string given = NodeName(EnvironmentText("DOOR_NODE"));
+  if (!given.empty()) return given;
+  if (Session.NodeNumber > 0) return std::to_string(Session.NodeNumber);
   return Session.LocalMode ? "LOCAL" : "COM" + std::to_string(Session.ComPort + 1);
 }
 

@@ -6,5 +6,6 @@
 #include "vote/vote_record.h"
 
 // Appends the decision on `entry`, as the record holds it now, stamped with the DOS clock and
-// the node of this run: COM1 to COM4 as the drop file names the port, or LOCAL.
+// the node of this run: DOOR_NODE's letters and digits, else the node number of DOOR32.SYS or
+// DOOR.SYS, else COM1 to COM4 as the drop file names the port, or LOCAL.
 void AppendDecision(DecisionEvent event, const VoteRecord& entry);

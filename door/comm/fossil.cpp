@@ -61,6 +61,8 @@ void FossilActivate(uint8_t port) {
     Session.FossilFound = true;
     return;
   }
+  // DOOR32.SYS names the caller's line itself.
+  if (Session.DropFileLine) ActiveFossilDriver().HandOverLine(port, *Session.DropFileLine);
   const FossilActivation activation = ActivateFossil(port);
   Session.FossilInitFn = activation.initFn;
   Session.FossilFound = activation.found;

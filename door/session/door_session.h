@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "platform/line/fossil_driver.h"
 #include "util/limited_text.h"
 
 // A hook may carry what it works on: the door's exit hook holds its own run.
@@ -31,6 +33,10 @@ struct DoorSession {
   int16_t Security = 0;
   LimitedText<20> StartDate;
   LimitedText<10> StartTime;
+  // The node number that DOOR32.SYS or DOOR.SYS names; 0 when the drop file names none.
+  int16_t NodeNumber = 0;
+  // DOOR32.SYS's own line for the caller; unset, the port's line is the one DOOR_COMn names.
+  std::optional<HandedLine> DropFileLine;
 
   // Kit switches and detected values.
   bool DebugLog = false;

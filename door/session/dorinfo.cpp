@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "door/session/door_session.h"
 #include "util/limited_text.h"
@@ -13,44 +14,59 @@ constexpr char kBlank = ' ';
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// "First Last", or the first name alone when there is no last name.
+// Enough lines to see a file of more than 20, which no DORINFO1.DEF is.
+constexpr int kDorinfoJudgedLines = 21;
+
+// The number n of the first of COM0..COM4, in that order, found anywhere in the text.
+std::optional<int> PortNumber(std::string_view text) {
+  constexpr std::array<std::string_view, 5> kPortNames = {"COM0", "COM1", "COM2", "COM3",
+                                                          "COM4"};
+  for (std::size_t n = 0; n < kPortNames.size(); ++n) {
+    if (text.find(kPortNames[n]) != std::string_view::npos) return static_cast<int>(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view DropLines::Line(int number) const {
+  return number >= 1 && number <= Count() ? std::string_view(lines[number - 1])
+                                          : std::string_view();
+}
+
 std::string FullName(std::string_view first, std::string_view last) {
   return ProperCase(last.empty() ? std::string(first)
                                  : CutText(std::string(first) + kBlank + std::string(last)));
 }
 
-// The first of COM0..COM4, in that order, found anywhere in the text decides.
 void SetPortFromText(std::string_view text) {
-  constexpr std::array<std::string_view, 5> kPortNames = {"COM0", "COM1", "COM2", "COM3",
-                                                          "COM4"};
-  for (std::size_t n = 0; n < kPortNames.size(); ++n) {
-    if (text.find(kPortNames[n]) == std::string_view::npos) continue;
-    if (n == 0) {
-      Session.LocalMode = true;
-    } else {
-      Session.LocalMode = false;
-      Session.ComPort = static_cast<uint8_t>(n - 1);
-    }
-    return;
+  const std::optional<int> port = PortNumber(text);
+  if (!port) return;
+  if (*port == 0) {
+    Session.LocalMode = true;
+  } else {
+    Session.LocalMode = false;
+    Session.ComPort = static_cast<uint8_t>(*port - 1);
   }
 }
 
-}  // namespace
+bool NamesPort(std::string_view text) { return PortNumber(text).has_value(); }
 
-DorinfoLines ReadDorinfo(TextFile& file) {
-  DorinfoLines lines;
-  for (std::string& line : lines) {
-    if (!ReadTextLine(file, line)) break;
+DropLines ReadDropLines(TextFile& file, int most) {
+  DropLines read;
+  std::string line;
+  while (read.Count() < most && ReadTextLine(file, line)) {
+    read.lines.push_back(TrimLeft(TrimRight(line)));
   }
   CloseTextFile(file);
-  for (std::string& line : lines) line = TrimLeft(TrimRight(line));
-  return lines;
+  return read;
 }
 
-void SetDorinfoFields(const DorinfoLines& lines) {
-  // Lines numbered from 1 as in the drop file; as string_view, since a std::string would
-  // also convert to the field type itself.
-  auto line = [&lines](int number) { return std::string_view(lines[number - 1]); };
+DropLines ReadDorinfo(TextFile& file) { return ReadDropLines(file, kDorinfoJudgedLines); }
+
+void SetDorinfoFields(const DropLines& lines) {
+  // As string_view, since a std::string would also convert to the field type itself.
+  auto line = [&lines](int number) { return lines.Line(number); };
   Session.BbsName = std::string_view(UpperText(line(1)));
   Session.SysopFirst = line(2);
   Session.SysopLast = line(3);

@@ -11,11 +11,12 @@
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
-#include "door/session/dorinfo.h"
+#include "door/session/drop_forms.h"
 #include "door/session/environment.h"
 #include "platform/files/dos_file.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
+#include "platform/run/stderr_line.h"
 #include "platform/console/local_console.h"
 #include "util/text_helpers.h"
 
@@ -72,6 +73,8 @@ void SetDoorDefaults() {
   Session.CurBlink = 0;
   Session.FossilFound = false;
   Session.ComPort = 0;
+  Session.NodeNumber = 0;
+  Session.DropFileLine.reset();
   Session.InactiveLimit = 5;
   Session.InactiveLeft = 5;
   Session.Snoop = true;
@@ -110,7 +113,11 @@ void GetDorinfo() {
   int error = OpenTextFile(file, name);
   if (error != kDosOk) FatalFileError(name, error);
   WriteDebug("Reading Dorinfo");
-  SetDorinfoFields(ReadDorinfo(file));
+  if (ReadDropFile(file, name).looksLikeDoorSys) {
+    const std::string file = hostPath.substr(hostPath.rfind('/') + 1);
+    WriteStderrLine(DosLookupDirectory(name) + "/" + file +
+                    " looks like a DOOR.SYS; name it DOOR.SYS to have it read so");
+  }
   WriteDebug("Assigning Online Message Name for RA 1.xx");
   WriteDebug("Message name = ");
   WriteDebug("GetDorinfo completed successfully!");

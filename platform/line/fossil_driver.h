@@ -44,10 +44,19 @@ struct FossilBlockWrite {
   uint16_t status = 0;
 };
 
+// A caller's line that the drop file hands over itself, instead of the one DOOR_COMn names:
+// the descriptor the BBS left open for the caller, and whether it carries raw telnet.
+struct HandedLine {
+  int descriptor = 0;
+  bool telnet = false;
+};
+
 class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
   virtual uint16_t Call(const FossilRegs& regs) = 0;
+  // Before the port is activated: its line is `line`. A driver without such lines ignores it.
+  virtual void HandOverLine(uint16_t /*port*/, const HandedLine& /*line*/) {}
   // Function 19h: a run of bytes for `port` in one call, each taken as function 01h takes one
   // (waiting for room within the send bound). This one hands them to Call one at a time and
   // stops at the first that fails.

@@ -76,6 +76,13 @@ LineOpening OpenComLine(int comNumber, const HandedOver& handedOver) {
   return opening;
 }
 
+LineOpening OpenHandedLine(const HandedLine& line, const HandedOver& handedOver) {
+  const std::string number = std::to_string(line.descriptor);
+  LineOpening opening = OpenDescriptorLine(line.descriptor, handedOver);
+  if (!opening.line) opening.failure = "DOOR32.SYS line 2 (fd:" + number + "): " + opening.failure;
+  return opening;
+}
+
 PosixFossil::PosixFossil(const HandedOver& handedOver) : handedOver_(handedOver) {}
 
 PosixFossil::~PosixFossil() {
@@ -102,10 +109,17 @@ uint16_t PosixFossil::Call(const FossilRegs& regs) {
   }
 }
 
+void PosixFossil::HandOverLine(uint16_t port, const HandedLine& line) {
+  handed_ = line;
+  handedPort_ = port;
+}
+
 uint16_t PosixFossil::Activate(uint16_t port) {
   if (port == kFossilNoPort) return kFossilSignature;
   if (!line_ && port < kPorts) {
-    LineOpening opening = OpenComLine(port + 1, handedOver_);
+    const bool handed = handed_ && handedPort_ == port;
+    LineOpening opening =
+        handed ? OpenHandedLine(*handed_, handedOver_) : OpenComLine(port + 1, handedOver_);
     line_ = std::move(opening.line);
     if (!line_) WriteStderrLine(opening.failure);
     if (line_) {
@@ -114,7 +128,7 @@ uint16_t PosixFossil::Activate(uint16_t port) {
       IgnoreBrokenPipes();
       if (EnvSwitch("DOOR_CHARSET", "UTF-8")) utf8_.emplace();
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });
-      if (EnvSwitch("DOOR_TELNET", "ON")) {
+      if (EnvSwitch("DOOR_TELNET", "ON") || (handed && handed_->telnet)) {
         telnet_.emplace();
         telnet_->Start(transmit_);
         FlushAvailable();

@@ -50,6 +50,8 @@ LineOpening OpenSerialLine(const std::string& path);
 // The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1). A failure
 // names the port and the setting, as "COM1 (DOOR_COM1=/dev/ttyS9): No such file or directory".
 LineOpening OpenComLine(int comNumber, const HandedOver& handedOver);
+// The descriptor a drop file names, opened as fd:N is; a failure names the drop file.
+LineOpening OpenHandedLine(const HandedLine& line, const HandedOver& handedOver);
 
 class PosixFossil : public FossilDriver {
  public:
@@ -60,6 +62,7 @@ class PosixFossil : public FossilDriver {
   PosixFossil& operator=(const PosixFossil&) = delete;
 
   uint16_t Call(const FossilRegs& regs) override;
+  void HandOverLine(uint16_t port, const HandedLine& line) override;
   FossilBlockWrite WriteBlock(uint16_t port, std::string_view bytes) override;
   int InputDescriptor() const override;
   bool InputBuffered() const override { return !received_.empty(); }
@@ -90,6 +93,8 @@ class PosixFossil : public FossilDriver {
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
 
   HandedOver handedOver_;
+  std::optional<HandedLine> handed_;  // the line of handedPort_, as the drop file names it
+  uint16_t handedPort_ = 0;
   std::unique_ptr<LineDevice> line_;
   bool lineOnStdout_ = false;      // the line is standard output's open file
   std::optional<TelnetCodec> telnet_;

@@ -15,3 +15,4 @@ int RunCheck(Words args);
 int RunDemo(Words args);
 int RunPreview(Words args);
 int RunLog(Words args);
+int RunDropfile(Words args);

@@ -6,6 +6,7 @@
 
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/default_files.h"
+#include "tools/tvotecfg/drop_file_text.h"
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/init_command.h"
 #include "vote/bbs_files.h"
@@ -194,13 +195,13 @@ bool LayOutDemoBbs(std::string_view command) {
 }
 
 bool WriteDemoDorinfo(std::string_view command, DemoRole role) {
-  const DemoCaller caller = DemoCallerFor(role);
-  const std::vector<std::string> lines{
-      "TVOTE DEMO BBS", "Sam", "Sysop", "COM0", "38400 BAUD,N,8,1", "0",
-      caller.firstName, caller.lastName, "Springfield", "1",
-      std::to_string(caller.security), "60",
-  };
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return Write(command, "DORINFO1.DEF", text);
+  const DemoCaller demo = DemoCallerFor(role);
+  DropCaller caller;
+  caller.bbsName = "TVOTE DEMO BBS";
+  caller.sysopName = "Sam Sysop";
+  caller.name = demo.firstName + " " + demo.lastName;
+  caller.location = "Springfield";
+  caller.security = demo.security;
+  caller.port = 0;
+  return Write(command, "DORINFO1.DEF", DropFileText(DropForm::Dorinfo, caller));
 }

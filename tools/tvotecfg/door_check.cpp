@@ -20,6 +20,7 @@
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"
+#include "tools/tvotecfg/drop_file_check.h"
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/init_command.h"
 #include "tools/tvotecfg/queue_audit.h"
@@ -331,6 +332,13 @@ void CheckQueueTail(const HostFile& queue, std::size_t wholeRecords, Findings& f
   }
 }
 
+void CheckDropFileText(const HostFile& file, std::string_view name, Findings& findings) {
+  if (!CheckReadable(file, name, findings)) return;
+  for (CheckFinding& found : DropFileFindings(file.path)) {
+    found.problem ? findings.Problem(std::move(found.text)) : findings.Note(std::move(found.text));
+  }
+}
+
 // Where the door finds its drop file for a call: its own lookup of DOOR_DROPFILE.
 void CheckDropFile(Findings& findings) {
   const char* given = std::getenv("DOOR_DROPFILE");
@@ -346,7 +354,7 @@ void CheckDropFile(Findings& findings) {
                   "(or DOOR_DROPFILE names a node's own)");
     return;
   }
-  CheckReadable(file, dropFile.substr(dropFile.find_last_of("\\/") + 1), findings);
+  CheckDropFileText(file, dropFile.substr(dropFile.find_last_of("\\/") + 1), findings);
 }
 
 // Names the door directory holds in two spellings: only one of them is the file the door

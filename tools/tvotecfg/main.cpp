@@ -28,6 +28,7 @@ constexpr std::array kSubcommands{
     Subcommand{"queue", RunQueue, "list, show, remove or decide queued new users"},
     Subcommand{"log", RunLog, "show what the queue decided (TVOTE.LOG)"},
     Subcommand{"check", RunCheck, "check the door's files, and mend them with --repair"},
+    Subcommand{"dropfile", RunDropfile, "write a drop file for a test call"},
     Subcommand{"demo", RunDemo, "lay out a demo BBS and run the door in it"},
     Subcommand{"preview", RunPreview, "show a screen file as a caller sees it"},
 };

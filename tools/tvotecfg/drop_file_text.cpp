@@ -23,9 +23,8 @@ std::vector<std::string> DorinfoLines(const DropCaller& caller) {
           std::to_string(caller.security), std::to_string(caller.minutes)};
 }
 
-// Comm type 2 (telnet) on descriptor 0: the socket a BBS or socat leaves on standard input.
 std::vector<std::string> Door32Lines(const DropCaller& caller) {
-  return {caller.port == 0 ? "0" : "2", "0", kBaud, caller.bbsName,
+  return {caller.port == 0 ? "0" : "2", std::to_string(caller.descriptor), kBaud, caller.bbsName,
           std::to_string(caller.userNumber), caller.name, caller.name,
           std::to_string(caller.security), std::to_string(caller.minutes), "1",
           std::to_string(caller.node)};

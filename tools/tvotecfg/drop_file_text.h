@@ -16,8 +16,9 @@ struct DropCaller {
   int minutes = 60;
   int port = 1;           // 0 a local session, 1 to 4 COM1 to COM4
   int node = 1;
+  int descriptor = 0;     // DOOR32.SYS's: the one a BBS, or socat, leaves the caller on
 };
 
-// DORINFO1.DEF's 12 lines, DOOR32.SYS's 11 (comm type 2 on descriptor 0, or 0 for a local
-// session) or DOOR.SYS's 52, each ended by CR LF.
+// DORINFO1.DEF's 12 lines, DOOR32.SYS's 11 (comm type 2, telnet on the descriptor, or 0 for a
+// local session) or DOOR.SYS's 52, each ended by CR LF.
 std::string DropFileText(DropForm form, const DropCaller& caller);

@@ -23,6 +23,7 @@ namespace {
 constexpr char kHelp[] =
     "Usage: tvotecfg dropfile [-d DIR] [--user NAME] [--level N] [--minutes N]\n"
     "                         [--port COMn] [--node N] [--form dorinfo|door32|doorsys]\n"
+    "                         [--fd N]\n"
     "Writes a drop file into the door directory DIR (default: the current directory)\n"
     "for a test call by one of the users in the BBS's USERS.DAT (RENEGADE.DAT says\n"
     "where it is), and shows how to make the call by telnet.\n"
@@ -35,8 +36,10 @@ constexpr char kHelp[] =
     "                 for a local session at the console\n"
     "  --node N       the node number DOOR32.SYS and DOOR.SYS carry (default 1)\n"
     "  --form F       dorinfo: DORINFO1.DEF (the default); door32: DOOR32.SYS, a\n"
-    "                 telnet connection on descriptor 0 (COM0: a local session);\n"
-    "                 doorsys: DOOR.SYS, 52 lines\n";
+    "                 telnet connection on a descriptor (COM0: a local session);\n"
+    "                 doorsys: DOOR.SYS, 52 lines\n"
+    "  --fd N         DOOR32.SYS's descriptor (default 0, where socat leaves the\n"
+    "                 connection)\n";
 
 struct DropOptions {
   std::string dir = ".";
@@ -45,6 +48,7 @@ struct DropOptions {
   int minutes = 60;
   int port = 1;
   int node = 1;
+  int descriptor = 0;
   DropForm form = DropForm::Dorinfo;
 };
 
@@ -87,6 +91,10 @@ std::string ParseOptions(Words args, DropOptions& options) {
       const std::optional<int> node = Number(value, 1, 32767);
       if (!node) return "--node takes a number from 1 to 32767";
       options.node = *node;
+    } else if (option == "--fd") {
+      const std::optional<int> descriptor = Number(value, 0, 32767);
+      if (!descriptor) return "--fd takes a descriptor number";
+      options.descriptor = *descriptor;
     } else if (option == "--port") {
       const std::string upper = UpperText(value);
       const std::optional<int> port =
@@ -154,6 +162,12 @@ void ShowTestCall(const DropOptions& options, const std::string& dir) {
               << "\n";
     return;
   }
+  if (options.form == DropForm::Door32Sys && options.descriptor != 0) {
+    std::cout << "Start the door with the caller's connection open as descriptor "
+              << options.descriptor << ": cd " << dir << " && DOOR_DROPFILE=DOOR32.SYS "
+              << DoorBinaryPath() << "\n";
+    return;
+  }
   std::string settings;
   if (options.form == DropForm::Door32Sys) {
     settings = "DOOR_DROPFILE=DOOR32.SYS";
@@ -199,6 +213,7 @@ int RunDropfile(Words args) {
   caller.minutes = options.minutes;
   caller.port = options.port;
   caller.node = options.node;
+  caller.descriptor = options.descriptor;
 
   std::string path;
   const int found = ResolveDosPath(DropFormName(options.form), path);

@@ -117,7 +117,8 @@ TEST_F(CfgNamesTest, MissingDropFileIsNormalBetweenCalls) {
                             "normal between calls"),
             std::string::npos) << result.out;
   bbs_.WriteDorinfo(DorinfoFields{});
-  EXPECT_EQ(RunTool({"check", "-d", bbs_.Dir()}).out.find("DORINFO1.DEF"), std::string::npos);
+  EXPECT_EQ(RunTool({"check", "-d", bbs_.Dir()}).out.find("there is no DORINFO1.DEF"),
+            std::string::npos);
 }
 
 TEST_F(CfgNamesTest, DropFileIsLookedForWhereDoorDropfilePoints) {

@@ -208,7 +208,7 @@ int RunDropfile(Words args) {
   DropCaller caller;
   caller.name = *UserName(base, choice.number);
   caller.userNumber = choice.number;
-  caller.location = "Test Call";  // USERS.DAT's place is not the door's to read
+  caller.location = "Test Call";  // USERS.DAT's own is not among the fields the door reads
   caller.security =
       options.level.value_or(Level(base.users[static_cast<std::size_t>(choice.number)]));
   caller.minutes = options.minutes;

@@ -136,28 +136,29 @@ TEST_F(CfgNamesTest, DropFileIsLookedForWhereDoorDropfilePoints) {
 TEST_F(CfgNamesTest, DropFileSettingIsLookedUpAsTheDoorDoes) {
   BbsFixture nodes;
   std::filesystem::create_directory(nodes.Path("node1"));
-  nodes.WriteFile("node1/dorinfo1.def", "x\r\n");
-  nodes.WriteFile("node2.def", "x\r\n");
+  DorinfoFields voter;
+  voter.FirstName = "Vera";
+  voter.LastName = "Voter";
+  bbs_.WriteDorinfo(voter);
+  const std::string dropFile = ReadFileBytes(bbs_.Path("DORINFO1.DEF"));
+  std::filesystem::remove(bbs_.Path("DORINFO1.DEF"));
+  nodes.WriteFile("node1/dorinfo1.def", dropFile);
+  nodes.WriteFile("node2.def", dropFile);
   std::filesystem::create_directory(nodes.Path("node3"));
   const struct {
     std::string setting;
-    std::string note;  // "" when check is quiet about the drop file
+    std::string note;  // what check says of the drop file it finds, or does not
   } cases[] = {
-      {nodes.Path("NODE1"), ""},
-      {nodes.Path("Node1/DORINFO1.DEF"), ""},
-      {nodes.Path("NODE2.DEF"), ""},
+      {nodes.Path("NODE1"), "note:    " + nodes.Path("node1/dorinfo1.def") + " is read as"},
+      {nodes.Path("Node1/DORINFO1.DEF"), "note:    " + nodes.Path("node1/dorinfo1.def") + " is read as"},
+      {nodes.Path("NODE2.DEF"), "note:    " + nodes.Path("node2.def") + " is read as"},
       {nodes.Path("NODE3"), "note:    there is no DORINFO1.DEF in " + nodes.Path("NODE3") + ": "},
       {nodes.Path("NODE4.DEF"), "note:    there is no " + nodes.Path("NODE4.DEF") + ": "},
   };
   for (const auto& c : cases) {
     const ToolResult result = RunTool({"check", "-d", bbs_.Dir()}, "/", {{"DOOR_DROPFILE", c.setting}});
     EXPECT_EQ(result.code, 0) << c.setting << "\n" << result.out;
-    if (c.note.empty()) {
-      EXPECT_EQ(result.out.find("DORINFO1"), std::string::npos) << c.setting << "\n" << result.out;
-      EXPECT_EQ(result.out.find("NODE"), std::string::npos) << c.setting << "\n" << result.out;
-    } else {
-      EXPECT_NE(result.out.find(c.note), std::string::npos) << c.setting << "\n" << result.out;
-    }
+    EXPECT_NE(result.out.find(c.note), std::string::npos) << c.setting << "\n" << result.out;
   }
 }
 

@@ -16,11 +16,13 @@
 
 #include "platform/run/stderr_line.h"
 
+#include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
 #include "platform/run/terminal_signals.h"
 #include "platform/console/local_keyboard.h"
 #include "platform/console/screen_renderer.h"
+#include "util/scan_codes.h"
 
 namespace {
 
@@ -312,16 +314,15 @@ void RefreshLocalConsole() {
 
 void LocalStatusLineShown(bool shown) { Console().statusShown = shown; }
 
-bool LocalKeyPressed() { return KeyboardKeyReady(Keyboard()); }
+bool LocalKeyPressed() { return KeyboardKeyReady(Keyboard(), SteadyMs()); }
 
-uint8_t LocalReadKey() { return KeyboardReadKey(Keyboard()); }
+uint8_t LocalReadKey() { return KeyboardReadKey(Keyboard(), SteadyMs()); }
 
 int LocalKeyDescriptor() { return KeyboardDescriptor(Keyboard()); }
 
-bool LocalKeyBuffered() {
-  const LocalKeyboard& kb = Keyboard();
-  return !kb.keys.empty() || !kb.pending.empty();
-}
+bool LocalKeyBuffered() { return !Keyboard().keys.empty(); }
+
+int LocalMsUntilKeyDue() { return KeyboardMsUntilDue(Keyboard(), SteadyMs()); }
 
 namespace {
 

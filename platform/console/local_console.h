@@ -117,3 +117,5 @@ bool LocalKeyPressed();
 uint8_t LocalReadKey();
 int LocalKeyDescriptor();  // -1 when there are no local keys
 bool LocalKeyBuffered();
+// Milliseconds until an ESC held for what may follow it is due as the key ESC; -1 for none.
+int LocalMsUntilKeyDue();

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
+#include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
 #include "platform/run/stderr_line.h"
@@ -43,11 +43,6 @@ bool HangUpError(int err) {
   return err == EPIPE || err == ECONNRESET || err == EIO || err == ENXIO || err == ENOTCONN ||
          err == ESHUTDOWN || err == ETIMEDOUT || err == EHOSTUNREACH || err == ENETDOWN ||
          err == ENETUNREACH || err == ECONNABORTED;
-}
-
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // One open file on both descriptors: the same socket, pipe or device.
@@ -163,7 +158,7 @@ void PosixFossil::Decode(std::string_view raw) {
     decoded = std::move(data);
   }
   std::string keys;
-  keyFilter_.Take(decoded, NowMs(), keys);
+  keyFilter_.Take(decoded, SteadyMs(), keys);
   received_.insert(received_.end(), keys.begin(), keys.end());
 }
 
@@ -207,7 +202,7 @@ void PosixFossil::ReadAvailable() {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Nothing more has come: an ESC held long enough is the ESC key.
       std::string keys;
-      keyFilter_.Expire(NowMs(), keys);
+      keyFilter_.Expire(SteadyMs(), keys);
       received_.insert(received_.end(), keys.begin(), keys.end());
       return;
     }
@@ -232,7 +227,7 @@ void PosixFossil::FlushAvailable() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!stalled_) stalledSinceMs_ = NowMs();
+      if (!stalled_) stalledSinceMs_ = SteadyMs();
       stalled_ = true;
       return;
     }
@@ -280,7 +275,7 @@ PosixFossil::Room PosixFossil::WaitUntilBelow(std::size_t limit) {
   while (transmit_.size() >= limit && !lineGone_ && !writeFailed_) {
     // The caller is gone: the bytes are dropped, and the next poll ends the run.
     if (HangupRequested()) return Room::Drop;
-    long long left = SendDeadlineMs() - NowMs();
+    long long left = SendDeadlineMs() - SteadyMs();
     if (left <= 0) return Room::TimedOut;
     WaitUntilWritable(left);
     FlushAvailable();
@@ -348,19 +343,19 @@ uint8_t PosixFossil::Receive() {
 int PosixFossil::MsUntilInputDue() const {
   long long due = keyFilter_.DueMs();
   if (due < 0) return -1;
-  return static_cast<int>(std::max(0LL, due - NowMs()));
+  return static_cast<int>(std::max(0LL, due - SteadyMs()));
 }
 
 long long PosixFossil::SendDeadlineMs() const {
-  return (stalled_ ? stalledSinceMs_ : NowMs()) + SendTimeoutMs();
+  return (stalled_ ? stalledSinceMs_ : SteadyMs()) + SendTimeoutMs();
 }
 
 bool PosixFossil::SendTimedOut() const {
-  return line_ && !lineGone_ && stalled_ && !transmit_.empty() && NowMs() >= SendDeadlineMs();
+  return line_ && !lineGone_ && stalled_ && !transmit_.empty() && SteadyMs() >= SendDeadlineMs();
 }
 
 void PosixFossil::WaitUntilWritable(long long timeoutMs) {
-  long long left = SendDeadlineMs() - NowMs();
+  long long left = SendDeadlineMs() - SteadyMs();
   timeoutMs = std::max(0LL, std::min(timeoutMs, left));
   pollfd pfd{line_->OutputFd(), POLLOUT, 0};
   if (poll(&pfd, 1, static_cast<int>(timeoutMs)) > 0 && (pfd.revents & (POLLERR | POLLHUP)) != 0 &&

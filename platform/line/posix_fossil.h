@@ -11,12 +11,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/line/caller_keys.h"
 #include "platform/line/clear_home.h"
 #include "platform/line/cp437_utf8.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/line/telnet_line.h"
 #include "platform/run/handed_over.h"
+#include "util/key_sequences.h"
 
 // One back end of the caller's line (line_fd.cpp, line_serial.cpp, line_tcp.cpp).
 class LineDevice {
@@ -99,7 +99,7 @@ class PosixFossil : public FossilDriver {
   bool lineOnStdout_ = false;      // the line is standard output's open file
   std::optional<TelnetCodec> telnet_;
   std::optional<Utf8ToCp437> utf8_;
-  CallerKeyFilter keyFilter_;
+  KeySequenceFilter keyFilter_;  // the caller's sequences are dropped
   ClearHomeFilter clearHome_;
   std::string transmit_;           // encoded bytes not yet written
   std::deque<uint8_t> received_;   // decoded bytes not yet taken

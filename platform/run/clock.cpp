@@ -1,6 +1,7 @@
 #include "platform/run/clock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -40,6 +41,11 @@ int MsToNextSlot() {
   long secondInSlot = ((now.tv_sec % kSlotSeconds) + kSlotSeconds) % kSlotSeconds;
   long msInSlot = secondInSlot * kMsPerSecond + now.tv_nsec / kNanosPerMs;
   return static_cast<int>(kSlotSeconds * kMsPerSecond - msInSlot);
+}
+
+long long SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void PauseMs(int ms) {

@@ -17,6 +17,9 @@ DosClock ReadDosClock();
 // Milliseconds until the clock's next five-second slot begins (1 to 5000).
 int MsToNextSlot();
 
+// Milliseconds of a clock that only moves forward, for time-outs (never the time of day).
+long long SteadyMs();
+
 // A pause that sleeps in the kernel, a signal not cutting it short; it sends nothing (a door
 // lets its output leave first).
 void PauseMs(int ms);

@@ -83,8 +83,9 @@ void WaitForActivity(int timeoutMs) {
   if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered() || line.SendTimedOut()) {
     return;
   }
-  int inputDue = line.MsUntilInputDue();
-  if (inputDue >= 0 && inputDue < timeoutMs) timeoutMs = inputDue;
+  for (int inputDue : {line.MsUntilInputDue(), LocalMsUntilKeyDue()}) {
+    if (inputDue >= 0 && inputDue < timeoutMs) timeoutMs = inputDue;
+  }
 
   std::array<pollfd, 3> fds{};
   nfds_t count = 0;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line/caller_keys.h"
 #include "platform/line/clear_home.h"
+#include "util/key_sequences.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(CallerKeyFilterTest, SequencesAreDroppedAndALoneEscIsTheEscKey) {
       {"bytes read late still join the ESC", {{"\x1b"sv, 0}, {"[B"sv, 2000}}, ""sv},
   };
   for (const KeyCase& c : cases) {
-    CallerKeyFilter filter;
+    KeySequenceFilter filter;
     std::string keys;
     for (const KeyStep& step : c.steps) {
       if (step.expire) {
@@ -68,7 +68,7 @@ TEST(CallerKeyFilterTest, SequencesAreDroppedAndALoneEscIsTheEscKey) {
 }
 
 TEST(CallerKeyFilterTest, TheWaitIsDueOnlyWhileSomethingIsHeld) {
-  CallerKeyFilter filter;
+  KeySequenceFilter filter;
   std::string keys;
   EXPECT_EQ(filter.DueMs(), -1);
   filter.Take("ab"sv, 100, keys);

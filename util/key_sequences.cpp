@@ -1,15 +1,48 @@
-#include "platform/line/caller_keys.h"
+#include "util/key_sequences.h"
+
+#include <algorithm>
 
 #include "util/control_codes.h"
 
 namespace {
 
+// No known sequence is longer: the bytes of a longer one need not be kept.
+constexpr std::size_t kLongestHeld = 16;
+
 bool IsParameterOrIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+// The second byte of an Alt key: a printable one, or DEL (Alt-Backspace).
+bool IsAltByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x7F; }
 
 }  // namespace
 
-void CallerKeyFilter::Take(std::string_view bytes, long long nowMs, std::string& keys) {
+KeySequenceFilter::KeySequenceFilter(std::vector<KnownKeySequence> known, AltKeys alt)
+    : alt_(alt) {
+  for (KnownKeySequence& seq : known) Know(seq.bytes, seq.scanCode);
+}
+
+void KeySequenceFilter::Know(std::string_view bytes, uint8_t scanCode) {
+  const bool held = std::any_of(known_.begin(), known_.end(),
+                                [bytes](const KnownKeySequence& seq) { return seq.bytes == bytes; });
+  if (!bytes.empty() && !held) known_.push_back({std::string(bytes), scanCode});
+}
+
+void KeySequenceFilter::Hold(uint8_t byte) {
+  if (held_.size() <= kLongestHeld) held_ += static_cast<char>(byte);
+}
+
+void KeySequenceFilter::EndSequence(std::string& keys) {
+  for (const KnownKeySequence& seq : known_) {
+    if (seq.bytes == held_) {
+      keys += '\0';
+      keys += static_cast<char>(seq.scanCode);
+      break;
+    }
+  }
+  held_.clear();
+}
+
+void KeySequenceFilter::Take(std::string_view bytes, long long nowMs, std::string& keys) {
   if (bytes.empty()) return;
   std::size_t runStart = 0;  // the start of the plain keys not yet appended
   std::size_t i = 0;
@@ -17,11 +50,13 @@ void CallerKeyFilter::Take(std::string_view bytes, long long nowMs, std::string&
     auto byte = static_cast<uint8_t>(bytes[i]);
     State before = state_;
     bool taken = true;  // false: the byte ends what came before and is looked at again
+    bool complete = false;  // the byte ends a whole sequence
     switch (state_) {
       case State::Keys:
         if (bytes[i] == kEsc) {
           keys.append(bytes.substr(runStart, i - runStart));
           state_ = State::Escape;
+          held_.clear();
         }
         break;
       case State::Escape:
@@ -30,6 +65,9 @@ void CallerKeyFilter::Take(std::string_view bytes, long long nowMs, std::string&
           parameters_ = false;
         } else if (byte == 'O') {
           state_ = State::Ss3;
+        } else if (alt_ == AltKeys::AreSequences && IsAltByte(byte)) {
+          state_ = State::Keys;
+          complete = true;
         } else {
           // What follows a lone ESC is read as keys, another ESC included.
           keys += kEsc;
@@ -47,12 +85,16 @@ void CallerKeyFilter::Take(std::string_view bytes, long long nowMs, std::string&
           // A byte that cannot belong to the sequence ends it and is a key of its own.
           state_ = State::Keys;
           taken = IsFinal(byte);
+          complete = taken;
         }
         break;
       case State::CsiLinux:
         state_ = State::Keys;
+        complete = true;
         break;
     }
+    if (taken && (before != State::Keys || state_ != State::Keys)) Hold(byte);
+    if (complete) EndSequence(keys);
     if (taken) ++i;
     if (before != State::Keys || state_ != State::Keys) runStart = i;
   }
@@ -60,12 +102,17 @@ void CallerKeyFilter::Take(std::string_view bytes, long long nowMs, std::string&
   lastByteMs_ = nowMs;
 }
 
-void CallerKeyFilter::Expire(long long nowMs, std::string& keys) {
+void KeySequenceFilter::Expire(long long nowMs, std::string& keys) {
   if (state_ == State::Keys || nowMs < DueMs()) return;
-  if (state_ == State::Escape) keys += kEsc;
-  state_ = State::Keys;
+  Finish(keys);
 }
 
-long long CallerKeyFilter::DueMs() const {
+void KeySequenceFilter::Finish(std::string& keys) {
+  if (state_ == State::Escape) keys += kEsc;
+  state_ = State::Keys;
+  held_.clear();
+}
+
+long long KeySequenceFilter::DueMs() const {
   return state_ == State::Keys ? -1 : lastByteMs_ + kLoneEscapeMs;
 }

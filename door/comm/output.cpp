@@ -5,6 +5,7 @@
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/screen/screen_manager.h"
+#include "door/screen/status_line.h"
 #include "door/session/door_session.h"
 #include "platform/console/local_console.h"
 #include "util/code_scanner.h"
@@ -45,6 +46,15 @@ std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
   return sequence;
 }
 
+// A text that clears the local screen clears the status rows with it: they are drawn again at
+// once, not at the clock's next slot.
+void KeepStatusRowsAfterClear(std::string_view text) {
+  if (!Session.StatusLine) return;
+  if (text.find(kAnsiClear) != std::string_view::npos || text.find(kFf) != std::string_view::npos) {
+    ShowStatusLine();
+  }
+}
+
 std::string WithLineEnd(std::string_view text, bool lineEnd) {
   std::string full(text);
   if (lineEnd) full += kLineEnd;
@@ -75,6 +85,7 @@ void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t f
     SendBlock(full);
     if (Session.Snoop) LocalWriteWithoutBells(full);
   }
+  if (Session.LocalMode || Session.Snoop) KeepStatusRowsAfterClear(full);
   PollSession();
 }
 
@@ -130,6 +141,7 @@ void LocalString(std::string_view text, bool withLineEnd, uint8_t back, uint8_t 
   std::string full = WithLineEnd(text, withLineEnd);
   SetColour(back, fore, blink);
   LocalWrite(full);
+  KeepStatusRowsAfterClear(full);
   SetColour(savedBack, savedFore, savedBlink);
 }
 

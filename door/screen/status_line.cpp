@@ -129,8 +129,10 @@ std::optional<StatusRows> ShownStatusRows(const DoorSession& session) {
 
 void ShowStatusLine() {
   int col = LocalWhereX();
-  int row = LocalWhereY();
   LocalScreen& screen = TheLocalScreen();
+  // The status rows never cover the cursor's row: the screen goes up until it is a text row.
+  int row = LocalWhereY();
+  for (; row > kLastTextRow; --row) ScrollUp(screen, 1, 1, kScreenCols, kScreenRows);
   FillRect(screen, 1, kStatusTopRow, kScreenCols, kStatusBottomRow, kStatusAttr);
   if (const std::optional<StatusRows> rows = ShownStatusRows(Session)) {
     WriteAttrText(screen, kTextCol, kStatusTopRow, kStatusAttr, rows->top);

@@ -23,5 +23,6 @@ void BuildStatusPages();
 StatusRows StatusPageRows(const DoorSession& session, int page);
 // The rows the status line shows now, codes expanded; none for a page outside 1 to 10.
 std::optional<StatusRows> ShownStatusRows(const DoorSession& session);
-// Draws rows 24 and 25 from ShownStatusRows, the cursor left where it was.
+// Draws rows 24 and 25 from ShownStatusRows, the cursor left where it was; a cursor on those
+// rows first takes the screen up with it, so that its row stays in sight above them.
 void ShowStatusLine();

@@ -3,15 +3,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "door/comm/output.h"
 #include "door/screen/screen_manager.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "platform/console/screen_renderer.h"
 #include "screen/screen_rows.h"
 #include "support/kit_test.h"
 
 namespace {
+
+using namespace std::literals;
 
 class StatusLineTest : public KitTest {
  protected:
@@ -131,6 +136,54 @@ TEST_F(StatusLineTest, DrawingKeepsCursorAndUpperRows) {
   EXPECT_EQ(Row(1).substr(0, 11), "caller text");
   EXPECT_EQ(LocalBytes(), "caller text");  // nothing of it passes through the console
   EXPECT_EQ(CallerBytes(), "");
+}
+
+// A cursor on the status rows when the line is drawn takes the screen up with it: its text
+// stays on the row above the status line, and a 24-row terminal shows it above the status rows.
+TEST_F(StatusLineTest, CursorRowStaysAboveTheStatusRows) {
+  struct LiftCase {
+    int cursorRow;
+    int textRow;  // where the cursor's row and its text end up
+  };
+  BuildStatusPages();
+  for (const LiftCase& c : {LiftCase{7, 7}, LiftCase{23, 23}, LiftCase{24, 23}, LiftCase{25, 23}}) {
+    SCOPED_TRACE("cursor on row " + std::to_string(c.cursorRow));
+    LocalClrScr();
+    for (int row = 1; row <= c.cursorRow; ++row) {
+      LocalGotoXY(1, row);
+      LocalWrite(row < c.cursorRow ? "line " + std::to_string(row) : "Vote (Y/N): ");
+    }
+    Show(1);
+    EXPECT_EQ(LocalWhereY(), c.textRow);
+    EXPECT_EQ(LocalWhereX(), 13);
+    EXPECT_EQ(Row(c.textRow).substr(0, 12), "Vote (Y/N): ");
+    const std::string above = "line " + std::to_string(c.cursorRow - 1) + " ";
+    EXPECT_EQ(Row(c.textRow - 1).substr(0, above.size()), above);
+    ExpectAllGrey();
+    const ScreenView view = ComposeView(TheLocalScreen(), true, TerminalSize{24, 80});
+    EXPECT_EQ(view.cursorRow, std::min(c.textRow, 22));
+    EXPECT_EQ(view.cells[CellIndex(1, view.cursorRow)].ch, 'V');
+  }
+}
+
+// A text that clears the local screen takes the status rows with it; they are drawn again at
+// once, in a local session and for a sysop who watches a caller.
+TEST_F(StatusLineTest, TextThatClearsTheScreenLeavesTheStatusRowsDrawn) {
+  BuildStatusPages();
+  Session.StatusPage = 2;
+  for (const bool local : {true, false}) {
+    SCOPED_TRACE(local ? "local session" : "caller watched");
+    Session.LocalMode = local;
+    Session.Snoop = true;
+    ShowStatusLine();
+    for (std::string_view text : {"\x1b[2JMenu"sv, "\fMenu"sv}) {
+      EXPECT_EQ(RunKit([text] { SendLine(0, 7, 0, text); }), 0);
+      EXPECT_EQ(Row(1).substr(0, 4), "Menu");
+      EXPECT_EQ(Row(24), Drawn("BBS Name:   The Cool Bbs"));
+      ExpectAllGrey();
+      EXPECT_EQ(LocalWhereY(), 2);
+    }
+  }
 }
 
 // Deciding what the line shows reads the session record and changes nothing in it: page 3 is

@@ -5,6 +5,7 @@
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
+#include "door/screen/status_line.h"
 #include "door/session/door_session.h"
 #include "platform/console/local_console.h"
 #include "util/control_codes.h"
@@ -49,6 +50,9 @@ void SendString(std::string_view text, bool lineEnd, uint8_t back, uint8_t fore,
       if (Session.Snoop && c != kBel) LocalChar(c);
     }
   }
+  // A text that cleared the local screen has the status rows drawn again after it.
+  const bool clears = full.find(kAnsiClear) != std::string::npos || full.find(kFf) != std::string::npos;
+  if ((Session.LocalMode || Session.Snoop) && Session.StatusLine && clears) ShowStatusLine();
   PollSession();
 }
 

@@ -14,6 +14,7 @@
 
 #include "support/door_process.h"
 #include "support/shell_command.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -25,86 +26,51 @@ class ConsoleTmuxTest : public ::testing::Test {
     WriteFileBytes(dir_ + "/DORINFO1.DEF",
                    "THE COOL BBS\r\nJANE\r\nDOE\r\nCOM0\r\n300 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
                    "NEW YORK, NY\r\n1\r\n100\r\n45\r\n");
-    socket_ = "tvote-console-" + std::to_string(getpid());
   }
 
   // Starts the probe door in a pane; `redirect` (such as "> out") sends its standard output
   // elsewhere. The shell reports the exit code, and whether the terminal's modes came back.
   void StartProbe(const std::string& redirect = "", int cols = 80, int rows = 25) {
     std::string program = std::string(TEST_PROGRAM_DIR) + "/kit_probe";
-    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s probe \"cd '" + dir_ + "' && s=\\$(stty -g) && env -u DOOR_COM1 "
-         "TERM=xterm '" + program + "' " + redirect + "; echo EXIT=\\$?; [ \\\"\\$(stty -g)\\\" = "
-         "\\\"\\$s\\\" ] && echo RESTORED; sleep 60\"");
+    pane_.Start("cd '" + dir_ + "' && s=$(stty -g) && env -u DOOR_COM1 TERM=xterm '" + program +
+                    "' " + redirect + "; echo EXIT=$?; [ \"$(stty -g)\" = \"$s\" ] && echo RESTORED; "
+                    "sleep 60",
+                cols, rows);
   }
 
   void TearDown() override {
-    if (!socket_.empty()) Tmux("kill-server");
     if (!dir_.empty()) RemoveTree(dir_);
   }
 
-  std::string Tmux(const std::string& args) {
-    return RunCommand("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-  }
-
-  std::string Screen() { return Tmux("capture-pane -p -t probe"); }
-
-  // The pane's row (from 1) that holds the cursor.
-  int CursorRow() { return std::stoi(Tmux("display-message -p -t probe '#{cursor_y}'")) + 1; }
-
-  // The pane's rows, from 1.
-  std::string ScreenRow(int row) {
-    std::string screen = Screen();
-    std::size_t pos = 0;
-    for (int r = 1; r < row && pos != std::string::npos; ++r) {
-      pos = screen.find('\n', pos);
-      if (pos != std::string::npos) ++pos;
-    }
-    if (pos == std::string::npos) return "";
-    return screen.substr(pos, screen.find('\n', pos) - pos);
-  }
-
-  bool WaitForScreen(const std::string& text, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "never shown: " << text << "\n" << Screen();
-    return false;
-  }
-
-  bool WaitForRow(int row, const std::string& start, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ScreenRow(row).rfind(start, 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "row " << row << " is \"" << ScreenRow(row) << "\", not \"" << start << "\"";
-    return false;
-  }
+  std::string Tmux(const std::string& args) { return pane_.Tmux(args); }
+  std::string Screen() { return pane_.Screen(); }
+  int CursorRow() { return pane_.CursorRow(); }
+  std::string ScreenRow(int row) { return pane_.Row(row); }
+  bool WaitForScreen(const std::string& text) { return pane_.WaitForScreen(text); }
+  bool WaitForRow(int row, const std::string& start) { return pane_.WaitForRow(row, start); }
 
   std::string dir_;
-  std::string socket_;
+  TmuxPane pane_{"tvote-console-" + std::to_string(getpid())};
 };
 
 TEST_F(ConsoleTmuxTest, FunctionKeysSwitchStatusPages) {
   StartProbe();
   ASSERT_TRUE(WaitForScreen("Say something:"));
-  Tmux("send-keys -t probe F1");
+  Tmux("send-keys -t pane F1");
   ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny at 300 Bps"));
   EXPECT_EQ(ScreenRow(24).find("[Line 01]"), 69u);
   EXPECT_EQ(ScreenRow(25).rfind(" Security: 100    Time : ", 0), 0u);
   EXPECT_NE(ScreenRow(25).find("[ANSI]"), std::string::npos);
 
-  Tmux("send-keys -t probe F3");
+  Tmux("send-keys -t pane F3");
   ASSERT_TRUE(WaitForRow(24, " Program started on: "));
   EXPECT_NE(ScreenRow(25).find("[Snoop ON]"), std::string::npos);
 
-  Tmux("send-keys -t probe M-d");  // a local session keeps the snoop on
+  Tmux("send-keys -t pane M-d");  // a local session keeps the snoop on
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_NE(ScreenRow(25).find("[Snoop ON]"), std::string::npos);
 
-  Tmux("send-keys -t probe F10");
+  Tmux("send-keys -t pane F10");
   ASSERT_TRUE(WaitForRow(24, ""));
   EXPECT_TRUE(WaitForRow(25, ""));
   EXPECT_EQ(ScreenRow(24).find_first_not_of(' '), std::string::npos);
@@ -113,13 +79,13 @@ TEST_F(ConsoleTmuxTest, FunctionKeysSwitchStatusPages) {
 TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
   StartProbe();
   ASSERT_TRUE(WaitForScreen("Say something:"));
-  Tmux("send-keys -t probe F2");
+  Tmux("send-keys -t pane F2");
   ASSERT_TRUE(WaitForRow(24, " BBS Name:   The Cool Bbs"));
-  Tmux("send-keys -t probe -l 'cp437'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane -l 'cp437'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("\u2554\u2550\u2557"));  // box-drawing characters of code page 437
-  Tmux("send-keys -t probe -l 'quit'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane -l 'quit'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("EXIT=0"));
   EXPECT_TRUE(WaitForScreen("RESTORED"));
   std::string after = Screen();
@@ -130,9 +96,9 @@ TEST_F(ConsoleTmuxTest, TypedLineEchoesAndLastScreenStaysAfterTheEnd) {
 TEST_F(ConsoleTmuxTest, HangupSignalRestoresTheTerminal) {
   StartProbe();
   ASSERT_TRUE(WaitForScreen("Say something:"));
-  Tmux("send-keys -t probe F1");
+  Tmux("send-keys -t pane F1");
   ASSERT_TRUE(WaitForRow(24, " John Smith of New York, Ny"));
-  std::string shell = Tmux("list-panes -t probe -F '#{pane_pid}'");
+  std::string shell = Tmux("list-panes -t pane -F '#{pane_pid}'");
   std::string door = RunCommand("pgrep -P " + std::to_string(std::stoi(shell)) + " kit_probe");
   ASSERT_FALSE(door.empty());
   kill(std::stoi(door), SIGTERM);
@@ -148,11 +114,11 @@ TEST_F(ConsoleTmuxTest, TranscriptTakesKeysFromTheTerminalUnechoed) {
                                      .find("Say something:") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  Tmux("send-keys -t probe -l 'hello'");
-  Tmux("send-keys -t probe Enter");
-  Tmux("send-keys -t probe F1");
-  Tmux("send-keys -t probe -l 'quit'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane -l 'hello'");
+  Tmux("send-keys -t pane Enter");
+  Tmux("send-keys -t pane F1");
+  Tmux("send-keys -t pane -l 'quit'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("EXIT=0"));
   EXPECT_TRUE(WaitForScreen("RESTORED"));
   EXPECT_EQ(Screen().find("hello"), std::string::npos) << Screen();  // keys are not echoed
@@ -186,9 +152,9 @@ TEST_P(ConsoleTmuxSizeTest, PromptRowAndStatusLineStayInSight) {
   const PaneSize size = GetParam();
   StartProbe("", size.cols, size.rows);
   ASSERT_TRUE(WaitForScreen("Say something:"));
-  Tmux("send-keys -t probe F1");
-  Tmux("send-keys -t probe -l 'flood'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane F1");
+  Tmux("send-keys -t pane -l 'flood'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("Line 200 "));
   const int statusRow = std::min(size.rows, 25) - 1;
   ExpectPromptAndStatusLine(statusRow);
@@ -202,8 +168,8 @@ TEST_P(ConsoleTmuxSizeTest, PromptRowAndStatusLineStayInSight) {
   // A narrow terminal shows the left part of each row.
   EXPECT_EQ(ScreenRow(statusRow - 2), ("Line 200 " + std::string(60, '.')).substr(0, size.cols));
 
-  Tmux("send-keys -t probe -l 'quit'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane -l 'quit'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("EXIT=0"));
   EXPECT_TRUE(WaitForScreen("RESTORED"));
   EXPECT_TRUE(WaitForScreen("Bye"));
@@ -219,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Panes, ConsoleTmuxSizeTest,
 TEST_F(ConsoleTmuxTest, ResizeRedrawsTheViewAtOnce) {
   StartProbe();
   ASSERT_TRUE(WaitForScreen("Say something:"));
-  Tmux("send-keys -t probe F1");
-  Tmux("send-keys -t probe -l 'flood'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane F1");
+  Tmux("send-keys -t pane -l 'flood'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("Line 200 "));
   ASSERT_TRUE(WaitForRow(23, "Say something:"));
   struct Step {
@@ -231,7 +197,7 @@ TEST_F(ConsoleTmuxTest, ResizeRedrawsTheViewAtOnce) {
   };
   for (const Step& step : {Step{70, 20, 19}, Step{120, 40, 24}, Step{80, 24, 23}}) {
     SCOPED_TRACE(std::to_string(step.cols) + "x" + std::to_string(step.rows));
-    Tmux("resize-window -t probe -x " + std::to_string(step.cols) + " -y " +
+    Tmux("resize-window -t pane -x " + std::to_string(step.cols) + " -y " +
          std::to_string(step.rows));
     ASSERT_TRUE(WaitForRow(step.statusRow, " John Smith of New York, Ny at 300 Bps"));
     EXPECT_TRUE(WaitForRow(step.statusRow - 1, "Say something:"));
@@ -239,15 +205,15 @@ TEST_F(ConsoleTmuxTest, ResizeRedrawsTheViewAtOnce) {
     EXPECT_EQ(ScreenRow(step.statusRow + 2), "") << Screen();
   }
   // Hidden, the status line's rows are screen rows like the others: row 24 is blank again.
-  Tmux("send-keys -t probe F10");
+  Tmux("send-keys -t pane F10");
   for (int i = 0; i < 100 && ScreenRow(24).find_first_not_of(' ') != std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(ScreenRow(24).find_first_not_of(' '), std::string::npos) << Screen();
   EXPECT_EQ(ScreenRow(23).rfind("Say something:", 0), 0u) << Screen();
-  Tmux("send-keys -t probe F1");  // the key after F10 would be dropped; F1 leaves no mark
-  Tmux("send-keys -t probe -l 'quit'");
-  Tmux("send-keys -t probe Enter");
+  Tmux("send-keys -t pane F1");  // the key after F10 would be dropped; F1 leaves no mark
+  Tmux("send-keys -t pane -l 'quit'");
+  Tmux("send-keys -t pane Enter");
   ASSERT_TRUE(WaitForScreen("EXIT=0"));
   EXPECT_TRUE(WaitForScreen("RESTORED"));
   EXPECT_NE(Screen().find("Bye"), std::string::npos) << Screen();

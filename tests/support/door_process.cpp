@@ -27,7 +27,6 @@ extern char** environ;
 namespace {
 
 constexpr int kChildLineFd = 3;
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr int kWaitStepMs = 10;
 
 // Variables that would make a child's run depend on the test runner's environment.

@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+// libfaketime, preloaded into a child to move its clock.
+inline constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
 enum class CallerLine {
   Socket,   // a socketpair; the child's end is fd 3, DOOR_COM1=fd:3
   PtyFd,    // a pty; the child's end (the slave) is fd 3, DOOR_COM1=fd:3

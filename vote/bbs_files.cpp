@@ -108,6 +108,10 @@ void ApplyValidation(std::span<uint8_t> user, const ValidationProfile& profile,
   PutField(user, F::kNote, note);
 }
 
+AddedFields ReadAddedFields(std::span<const uint8_t> user) {
+  return {GetField(user, UserField::kFilePoints), GetField(user, UserField::kCredit)};
+}
+
 void MarkUserDeleted(std::span<uint8_t> user) {
   PutField(user, UserField::kStatusFlags,
            static_cast<uint16_t>(GetField(user, UserField::kStatusFlags) | kUserDeletedBit));
@@ -168,12 +172,20 @@ std::optional<LocatedCaller> LocateCaller(const VoteConfig& config, std::string_
 }
 
 void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user) {
+  ValidateUser(bbs, config, user, [](const AddedFields& read) { return read; });
+}
+
+void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user,
+                  const ValidationBase& base) {
   if (user < 1) return;
   RecordFile users;
   OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
   RecordFileLock lock(users);
   const std::string note = CutText(config.ValidationNote.str(), kValidationNoteUsed);
   ChangeRecord(users, user, [&](std::span<uint8_t> bytes) {
+    const AddedFields from = base(ReadAddedFields(bytes));
+    PutField(bytes, UserField::kFilePoints, from.FilePoints);
+    PutField(bytes, UserField::kCredit, from.Credit);
     ApplyValidation(bytes, bbs.Profile, note);
   });
 }

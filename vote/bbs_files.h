@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,6 +142,13 @@ struct BbsSettings {
 // The door refuses to start with a letter outside A to Z.
 bool ProfileLetterValid(const VoteConfig& config);
 
+// The user's values to which validation adds the profile's.
+struct AddedFields {
+  int16_t FilePoints = 0;
+  int32_t Credit = 0;
+};
+AddedFields ReadAddedFields(std::span<const uint8_t> user);
+
 // Edits of one record's bytes, touching only the listed bytes.
 std::string UserRecordName(std::span<const uint8_t> user);
 void ApplyValidation(std::span<uint8_t> user, const ValidationProfile& profile,
@@ -166,6 +174,12 @@ std::optional<LocatedCaller> LocateCaller(const VoteConfig& config, std::string_
 // Applies config.ValidationNote and bbs.Profile to user `user` (a number below 1 changes
 // nothing).
 void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user);
+// The same, with the profile's additions made to the values `base` returns. `base` is handed
+// the values as read, under the lock, before anything is written: a validation that may be on
+// disk already is done again from the values the user had before it, and so only once.
+using ValidationBase = std::function<AddedFields(const AddedFields& read)>;
+void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user,
+                  const ValidationBase& base);
 // Marks user `user` deleted in USERS.DAT and in its two USERS.IDX records 2u - 1 and 2u
 // (a number below 1 changes nothing).
 void DeleteUser(const BbsSettings& bbs, int16_t user);

@@ -3,13 +3,7 @@
 #include "platform/files/dos_file.h"
 #include "vote/vote_run.h"
 
-void HoldPendingVote(VoteRun& run, const VoteCast& cast) {
-  VoteCast held;
-  held.UserNumber = cast.UserNumber;
-  held.Voter = cast.Voter;
-  held.Key = cast.Key;
-  run.PendingVote = held;
-}
+void HoldPendingVote(VoteRun& run, const VoteCast& cast) { run.PendingVote = cast; }
 
 void DropPendingVote(VoteRun& run) { run.PendingVote.reset(); }
 

@@ -21,11 +21,21 @@ void UnderQueueLock(const std::function<void(QueueLock&)>& read) {
 }
 
 // Record `record`, when it is a whole record of the file.
-std::optional<VoteRecord> RecordAt(RecordFile& file, int32_t record) {
+std::optional<std::vector<uint8_t>> BytesAt(RecordFile& file, int32_t record) {
   if (record < 0 || record >= RecordCount(file)) return std::nullopt;
   std::vector<uint8_t> bytes(kVoteRecordSize);
   ReadRecord(file, record, bytes);
-  return DecodeVoteRecord(bytes);
+  return bytes;
+}
+
+std::optional<VoteRecord> RecordAt(RecordFile& file, int32_t record) {
+  const std::optional<std::vector<uint8_t>> bytes = BytesAt(file, record);
+  if (!bytes) return std::nullopt;
+  return DecodeVoteRecord(*bytes);
+}
+
+QueuedEntry EntryFrom(std::span<const uint8_t> bytes) {
+  return {DecodeVoteRecord(bytes), ReadDecisionMark(bytes).has_value()};
 }
 
 }  // namespace
@@ -57,18 +67,19 @@ std::vector<VoteRecord> ListQueueForCaller(VoteRun& run) {
   return records;
 }
 
-std::optional<VoteRecord> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord) {
-  std::optional<VoteRecord> entry;
+std::optional<QueuedEntry> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord) {
+  std::optional<QueuedEntry> entry;
   UnderQueueLock([&](QueueLock& lock) {
-    entry = RecordAt(lock.File(), likelyRecord);
-    if (entry && entry->UserNumber != userNumber) entry.reset();
-    if (!entry) {
-      PassQueue(lock, [&](int32_t, std::span<const uint8_t> bytes) {
-        if (GetField(bytes, VoteRecordField::kUserNumber) != userNumber) return true;
-        entry = DecodeVoteRecord(bytes);
-        return false;
-      });
+    const std::optional<std::vector<uint8_t>> likely = BytesAt(lock.File(), likelyRecord);
+    if (likely && GetField(*likely, VoteRecordField::kUserNumber) == userNumber) {
+      entry = EntryFrom(*likely);
+      return;
     }
+    PassQueue(lock, [&](int32_t, std::span<const uint8_t> bytes) {
+      if (GetField(bytes, VoteRecordField::kUserNumber) != userNumber) return true;
+      entry = EntryFrom(bytes);
+      return false;
+    });
   });
   return entry;
 }

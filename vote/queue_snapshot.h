@@ -25,6 +25,10 @@ std::vector<VoteRecord> ReadQueueSnapshot();
 // entry (an empty queue leaves the run's CurrentRecord as it was).
 std::vector<VoteRecord> ListQueueForCaller(VoteRun& run);
 
+struct QueuedEntry {
+  VoteRecord Entry;
+  bool DecisionBegun = false;  // its record shows a decision begun (decision_mark.h)
+};
 // The entry of `userNumber` as it stands now, or nothing when it has left the queue. It is
 // looked for at `likelyRecord` first (where a listing saw it) and only then by a pass.
-std::optional<VoteRecord> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord);
+std::optional<QueuedEntry> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord);

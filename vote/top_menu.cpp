@@ -168,11 +168,16 @@ void ShowVoteCard(const VoteRun& run) {
 void CastVote(VoteRun& run, int n) {
   const BallotEntry& entry = run.Ballot.Entries[n - 1];
   // The dialogue's copy of the entry, found by its key wherever it now stands.
-  const std::optional<VoteRecord> fresh = ReadQueueEntry(entry.UserNumber, entry.Record);
-  if (!fresh) {
+  const std::optional<QueuedEntry> queued = ReadQueueEntry(entry.UserNumber, entry.Record);
+  if (queued && queued->DecisionBegun) {
+    // Decided by a node that stopped half-way: finished now, and closed to votes.
+    FinishBegunDecision(run.Queue, entry.UserNumber, run.Config, run.Bbs);
+  }
+  if (!queued || queued->DecisionBegun) {
     SayLine(kEntryClosed);
     return;
   }
+  const VoteRecord* const fresh = &queued->Entry;
   run.CurrentRecord = *fresh;
   if (HasVoted(*fresh, run.CallerNumber)) {
     SayLine(kAlreadyVoted);
@@ -197,13 +202,14 @@ void CastVote(VoteRun& run, int n) {
   cast.UserNumber = fresh->UserNumber;
   cast.Voter = run.CallerNumber;
   cast.Key = ReadVoteKey();
-  // From here the caller counts on the vote: a run that ends before it is written writes it.
+  // From here the caller counts on the vote: a run that ends before its write is through
+  // writes it.
   HoldPendingVote(run, cast);
   CountVoteInCopy(run, cast.Key);
   AskForComment(run, cast);
-
-  DropPendingVote(run);
+  HoldPendingVote(run, cast);  // with the comment, now that it is complete
   const VoteResult result = RecordVote(run.Queue, cast, run.Config, run.Bbs);
+  DropPendingVote(run);
   // The prompt codes show the counts as written.
   if (result.Outcome == VoteOutcome::Recorded) run.CurrentRecord = result.Entry;
   ReportVoteResult(run, result);

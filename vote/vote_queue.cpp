@@ -100,6 +100,42 @@ void FinishHalfDoneRemoval(RecordFile& file) {
   for (const std::string& done : plan.Done) WriteDebug(std::string(kQueueFileName) + ": " + done);
 }
 
+// Carries out the decision `mark` names on the entry at `record` (its bytes `bytes`) from the
+// step the mark shows, recording each step in the entry as it is done: the user files, the
+// log line, then the removal, which takes the mark with the entry. An entry whose name leaves no room for the mark is decided
+// all the same. Runs under the caller's lock.
+void CarryOutDecision(RecordFile& file, int32_t record, RecordBytes& bytes, DecisionMark mark,
+                      const VoteConfig& config, const BbsSettings& bbs) {
+  const VoteRecord entry = DecodeVoteRecord(bytes);
+  const auto advance = [&](DecisionStep step) {
+    mark.Step = step;
+    if (WriteDecisionMark(bytes, mark)) WriteRecord(file, record, bytes);
+  };
+  if (mark.Step < DecisionStep::UserFilesDone) {
+    if (mark.Kind == VoteDecision::Delete) {
+      DeleteUser(bbs, entry.UserNumber);  // marking again changes nothing
+    } else {
+      ValidateUser(bbs, config, entry.UserNumber, [&](const AddedFields& read) {
+        // The values it adds to are on disk before USERS.DAT is written, so that a node killed
+        // in between is followed by one that adds to them, not to its own sums.
+        if (mark.Step == DecisionStep::Begun) {
+          mark.Before = read;
+          advance(DecisionStep::Validating);
+        }
+        return mark.Before;
+      });
+    }
+    advance(DecisionStep::UserFilesDone);
+  }
+  if (mark.Step < DecisionStep::Logged) {
+    // Logged before the removal, so that a node killed in between loses no record's content.
+    AppendDecision(
+        mark.Kind == VoteDecision::Delete ? DecisionEvent::Deleted : DecisionEvent::Validated, entry);
+    advance(DecisionStep::Logged);
+  }
+  RemoveLocked(file, record);
+}
+
 void CountVote(VoteRecord& entry, char key) {
   switch (std::toupper(static_cast<unsigned char>(key))) {
     case 'Y':
@@ -221,6 +257,35 @@ VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config) {
   return VoteDecision::None;
 }
 
+SettledDecision SettleDecision(RecordFile& queue, int16_t userNumber, const VoteConfig& config,
+                               const BbsSettings& bbs, const DecisionChoice& choose) {
+  RecordFile& file = OpenedQueue(queue);
+  SettledDecision settled;
+  QueueLock lock(file);
+  FoundEntry found = FindEntry(lock, userNumber);
+  if (found.Record == kNotFound) return settled;
+  settled.Found = true;
+  settled.Entry = DecodeVoteRecord(found.Bytes);
+  settled.Begun = ReadDecisionMark(found.Bytes);
+  const VoteDecision chosen = choose(settled.Entry, settled.Begun);
+  if (chosen == VoteDecision::None) return settled;
+  const DecisionMark mark = settled.Begun.value_or(DecisionMark{chosen, DecisionStep::Begun, {}});
+  if (!settled.Begun && WriteDecisionMark(found.Bytes, mark)) {
+    WriteRecord(file, found.Record, found.Bytes);
+  }
+  CarryOutDecision(file, found.Record, found.Bytes, mark, config, bbs);
+  settled.Done = mark.Kind;
+  return settled;
+}
+
+bool FinishBegunDecision(RecordFile& queue, int16_t userNumber, const VoteConfig& config,
+                         const BbsSettings& bbs) {
+  const DecisionChoice begunOnly = [](const VoteRecord&, const std::optional<DecisionMark>& begun) {
+    return begun ? begun->Kind : VoteDecision::None;
+  };
+  return SettleDecision(queue, userNumber, config, bbs, begunOnly).Done != VoteDecision::None;
+}
+
 VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig& config,
                       const BbsSettings& bbs) {
   RecordFile& file = OpenedQueue(queue);
@@ -233,6 +298,11 @@ VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig&
   }
   const int32_t record = found.Record;
   RecordBytes& bytes = found.Bytes;
+  if (const std::optional<DecisionMark> begun = ReadDecisionMark(bytes)) {
+    // Decided already by a node that stopped half-way: only what is left is done.
+    CarryOutDecision(file, record, bytes, *begun, config, bbs);
+    return result;
+  }
   VoteRecord entry = DecodeVoteRecord(bytes);
   result.YesVotes = entry.YesVotes;
   result.NoVotes = entry.NoVotes;
@@ -258,21 +328,17 @@ VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig&
     }
   }
   EncodeVoteRecord(entry, bytes);
+  const VoteDecision decision = DecideOnCounts(entry, config);
+  const DecisionMark mark{decision, DecisionStep::Begun, {}};
+  // The deciding vote and its decision begun are one write.
+  if (decision != VoteDecision::None) WriteDecisionMark(bytes, mark);
   WriteRecord(file, record, bytes);
   result.Outcome = VoteOutcome::Recorded;
   result.YesVotes = entry.YesVotes;
   result.NoVotes = entry.NoVotes;
-
-  const VoteDecision decision = DecideOnCounts(entry, config);
+  result.Entry = entry;
   result.Deleted = decision == VoteDecision::Delete;
   result.Validated = decision == VoteDecision::Validate;
-  if (result.Deleted) DeleteUser(bbs, entry.UserNumber);
-  if (result.Validated) ValidateUser(bbs, config, entry.UserNumber);
-  if (result.Deleted || result.Validated) {
-    // Logged before the removal, so that a node killed in between loses no record's content.
-    AppendDecision(result.Deleted ? DecisionEvent::Deleted : DecisionEvent::Validated, entry);
-    RemoveLocked(file, record);
-  }
-  result.Entry = entry;
+  if (decision != VoteDecision::None) CarryOutDecision(file, record, bytes, mark, config, bbs);
   return result;
 }

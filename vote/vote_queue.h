@@ -13,6 +13,11 @@
 //   decides the thresholds on the fresh counts, changes the BBS user files and removes the
 //   entry, all before the lock is released. When both thresholds are met at once the user is
 //   deleted only (a deleted user is not validated) and the entry removed once.
+// - A decision is written into its entry as begun together with the deciding vote
+//   (decision_mark.h), and each step on from there is recorded as it is done, so that a node
+//   stopped half-way leaves a decision the next one finishes where it stopped: a vote on an
+//   entry whose decision is begun finishes it instead (the vote is not recorded), and so do
+//   the sysop's tool and the exit hook. No decision is ever begun twice or done twice.
 // - A comment beyond the 20th is dropped (the vote still counts) and reported as such.
 // - Each user queued, validated, deleted or removed goes to TVOTE.LOG (AppendDecision) under
 //   the same lock, before the entry leaves, with the record as it was.
@@ -27,6 +32,7 @@
 #include "platform/files/dos_file.h"
 #include "vote/bbs_files.h"
 #include "vote/decision_log.h"
+#include "vote/decision_mark.h"
 #include "vote/vote_config.h"
 #include "vote/vote_record.h"
 
@@ -88,8 +94,28 @@ bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
 
 // What the counts decide right after a vote: a count equal to its threshold in `config` (one
 // past it does not trigger again); a user who meets both thresholds is deleted only.
-enum class VoteDecision { None, Delete, Validate };
 VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config);
+
+// Chooses the decision to carry out on the fresh entry, whose record shows `begun` when a
+// decision on it was begun already (then only that one can be finished); None leaves it.
+using DecisionChoice =
+    std::function<VoteDecision(const VoteRecord& entry, const std::optional<DecisionMark>& begun)>;
+
+struct SettledDecision {
+  bool Found = false;                      // the user has an entry
+  std::optional<DecisionMark> Begun;       // the mark its record showed
+  VoteDecision Done = VoteDecision::None;  // carried out now; None: nothing changed
+  VoteRecord Entry;                        // as it was found
+};
+
+// Under one queue lock: finds the entry of `userNumber` and carries out what `choose` names,
+// begun first when the record shows no decision, then from the step the record shows: the
+// user files (in bbs.DataPath) changed once, the decision logged, the entry removed.
+SettledDecision SettleDecision(RecordFile& queue, int16_t userNumber, const VoteConfig& config,
+                               const BbsSettings& bbs, const DecisionChoice& choose);
+// SettleDecision for a decision the entry's record shows begun; true when one was finished.
+bool FinishBegunDecision(RecordFile& queue, int16_t userNumber, const VoteConfig& config,
+                         const BbsSettings& bbs);
 
 struct VoteCast {
   int16_t UserNumber = 0;  // the entry voted on, by its key
@@ -102,7 +128,8 @@ struct VoteCast {
 
 enum class VoteOutcome {
   Recorded,      // the vote is on disk
-  EntryGone,     // the entry has left the queue meanwhile; nothing recorded
+  EntryGone,     // the entry has left the queue meanwhile, or its decision was begun and has
+                 // been finished now; nothing recorded
   AlreadyVoted,  // the caller is already among its voters; nothing recorded
   VotersFull,    // 50 voters stored; nothing recorded
 };

@@ -1,6 +1,7 @@
 // A door killed between writing the deciding vote and finishing the decision: check finds the
-// entry undecided and names what is on disk; check --repair and queue decide leave exactly the
-// user files and queue that an uninterrupted door leaves.
+// decision begun and names what is done of it; check --repair and queue decide leave exactly the
+// user files, queue and log that an uninterrupted door leaves. Counts that merely stand at or
+// past a threshold are decided only when the sysop asks.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,7 +41,7 @@ void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 const std::vector<StopCase> kStops{
     {"BeforeValidation", &kValidateNora, "ValidateUser", "the user is not validated yet"},
     {"AfterValidationBeforeRemoval", &kValidateNora, "RemoveLocked",
-     "USERS.DAT already shows the validation"},
+     "only the removal from the queue is left"},
     {"BeforeDeletion", &kDeleteNed, "DeleteUser", "the user is not marked deleted yet"},
     {"BetweenUsersAndIndex", &kDeleteNed, "MarkIndexDeleted",
      "USERS.DAT marks the user deleted, USERS.IDX does not"},
@@ -127,7 +128,8 @@ TEST_P(CfgUndecidedTest, IsFoundAndFinishedAsTheDoorWould) {
 
   const ToolResult found = RunTool({"check", "-d", stopped.Dir()});
   EXPECT_EQ(found.code, 1);
-  EXPECT_NE(found.out.find("undecided"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("begun by a door that stopped before it was through"), std::string::npos)
+      << found.out;
   EXPECT_NE(found.out.find(stop.state), std::string::npos) << found.out;
   EXPECT_NE(found.out.find("[--repair mends this]"), std::string::npos) << found.out;
 
@@ -147,8 +149,9 @@ TEST_P(CfgUndecidedTest, IsFoundAndFinishedAsTheDoorWould) {
 INSTANTIATE_TEST_SUITE_P(Stops, CfgUndecidedTest, ::testing::ValuesIn(kStops),
                          [](const auto& info) { return info.param.name; });
 
-// Ned Nowhere at his no threshold, with a USERS.IDX that ends before his index records: the
-// door would have stopped on it too, so nothing is changed and the repair says what is left.
+// Ned Nowhere at his no threshold by a lowered setting, with a USERS.IDX that ends before his
+// index records: no decision was begun, so nothing is changed, and what stands in the way of
+// deciding it is named instead of a command that would fail on it.
 TEST(CfgUndecidedIndexTest, DeletionIsLeftWhenTheIndexIsTooShort) {
   BbsFixture bbs;
   LayOutDemo(bbs);
@@ -158,9 +161,12 @@ TEST(CfgUndecidedIndexTest, DeletionIsLeftWhenTheIndexIsTooShort) {
   const BbsBytes before = Snapshot(bbs);
 
   const ToolResult found = RunTool({"check", "-d", bbs.Dir()});
-  EXPECT_NE(found.out.find("Ned Nowhere, user #7) has 2 no votes (2 needed) but is undecided"),
+  EXPECT_NE(found.out.find("Ned Nowhere, user #7) has 2 no votes (2 needed) but no decision on "
+                           "disk"),
             std::string::npos) << found.out;
-  EXPECT_NE(found.out.find("USERS.IDX has 13 records"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("it cannot be decided: USERS.IDX has 13 records"), std::string::npos)
+      << found.out;
+  EXPECT_EQ(found.out.find("queue decide 3"), std::string::npos) << found.out;
 
   const ToolResult repaired = RunTool({"check", "-d", bbs.Dir(), "--repair"});
   EXPECT_EQ(repaired.code, 1);
@@ -173,25 +179,65 @@ TEST(CfgUndecidedIndexTest, DeletionIsLeftWhenTheIndexIsTooShort) {
   EXPECT_TRUE(Snapshot(bbs) == before);
 }
 
-// A threshold lowered below the votes an entry has: the door never decides it, repair leaves
-// it to the sysop, and queue decide does what a deciding vote would have done.
-TEST(CfgUndecidedPastTest, PastThresholdIsTheSysopsToDecide) {
+// Two of two no votes after the threshold was lowered is no deletion begun: a repair meant to
+// mend the queue keeps the user, and the command it names deletes them, logged once.
+TEST(CfgUndecidedPastTest, RepairKeepsAUserAtTheNoThreshold) {
+  BbsFixture bbs;
+  LayOutDemo(bbs);
+  ASSERT_EQ(RunTool({"set", "-d", bbs.Dir(), "no-votes=2"}).code, 0);
+  const BbsBytes before = Snapshot(bbs);
+  const ToolResult repaired = RunTool({"check", "-d", bbs.Dir(), "--repair"});
+  EXPECT_EQ(repaired.code, 1);
+  EXPECT_NE(repaired.out.find("left:    queue entry 3 (Ned Nowhere, user #7) has 2 no votes (2 "
+                              "needed) but no decision on disk"),
+            std::string::npos) << repaired.out;
+  EXPECT_NE(repaired.out.find("'tvotecfg queue decide 3' deletes the user"), std::string::npos)
+      << repaired.out;
+  EXPECT_TRUE(Snapshot(bbs) == before);
+
+  const ToolResult decided = RunTool({"queue", "-d", bbs.Dir(), "decide", "3"});
+  EXPECT_EQ(decided.code, 0) << decided.err;
+  EXPECT_EQ(bbs.ReadQueue().size(), 2u);
+  EXPECT_NE(bbs.ReadUserRecord("DATA", 7)[373] & kUserDeletedBit, 0);
+  const std::string log = LogWithoutTimes(bbs);
+  EXPECT_EQ(log.find("deleted user=7"), log.rfind("deleted user=7")) << log;
+  EXPECT_NE(log.find("deleted user=7"), std::string::npos) << log;
+}
+
+// A threshold lowered to or below the votes entries have: the door never decides them, repair
+// decides nothing and names the command, and queue decide does what a deciding vote would
+// have done, once.
+TEST(CfgUndecidedPastTest, AtOrPastThresholdIsTheSysopsToDecide) {
   BbsFixture bbs, whole;
   LayOutDemo(bbs);
   LayOutDemo(whole);
   CastVote(whole, kValidateNora);
-  ASSERT_EQ(RunTool({"set", "-d", bbs.Dir(), "yes-votes=1"}).code, 0);  // Nora has 2, Nick 1
+  const ToolResult set = RunTool({"set", "-d", bbs.Dir(), "yes-votes=1"});  // Nick has 1, Nora 2
+  ASSERT_EQ(set.code, 0);
+  EXPECT_NE(set.err.find("warning: queue entry 1 (Nick Newman, user #5) now has 1 yes and 1 no "
+                         "votes, at or past a threshold, and no vote decides it: 'tvotecfg queue "
+                         "decide 1' does"),
+            std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("queue entry 2 (Nora Newbie"), std::string::npos) << set.err;
+  EXPECT_EQ(set.err.find("Ned Nowhere"), std::string::npos) << set.err;
+  const BbsBytes before = Snapshot(bbs);
 
   const ToolResult repaired = RunTool({"check", "-d", bbs.Dir(), "--repair"});
   EXPECT_EQ(repaired.code, 1);
-  EXPECT_NE(repaired.out.find("Nora Newbie, user #6) already has 2 yes votes (1 needed) and will "
-                              "never be validated by the door; 'tvotecfg queue decide 1'"),
+  EXPECT_EQ(repaired.out.find("mended:"), std::string::npos) << repaired.out;
+  EXPECT_NE(repaired.out.find("left:    queue entry 1 (Nick Newman, user #5) has 1 yes votes (1 "
+                              "needed) but no decision on disk"),
             std::string::npos) << repaired.out;
-  EXPECT_EQ(RunTool({"queue", "-d", bbs.Dir(), "decide", "1"}).code, 0);
-  EXPECT_TRUE(bbs.ReadUserRecord("DATA", 6) == whole.ReadUserRecord("DATA", 6));  // Nora
-  EXPECT_EQ(bbs.ReadQueue().size(), 1u);  // Ned; Nick was validated by the repair
+  EXPECT_NE(repaired.out.find("left:    queue entry 2 (Nora Newbie, user #6) already has 2 yes "
+                              "votes (1 needed) and will never be validated by the door; "
+                              "'tvotecfg queue decide 2' validates the user"),
+            std::string::npos) << repaired.out;
+  EXPECT_TRUE(Snapshot(bbs) == before);
 
-  const ToolResult nothing = RunTool({"queue", "-d", bbs.Dir(), "decide", "1"});
+  EXPECT_EQ(RunTool({"queue", "-d", bbs.Dir(), "decide", "2"}).code, 0);
+  EXPECT_TRUE(bbs.ReadUserRecord("DATA", 6) == whole.ReadUserRecord("DATA", 6));  // Nora
+  EXPECT_EQ(bbs.ReadQueue().size(), 2u);  // Nick and Ned
+  const ToolResult nothing = RunTool({"queue", "-d", bbs.Dir(), "decide", "2"});  // Ned
   EXPECT_EQ(nothing.code, 1);
   EXPECT_NE(nothing.err.find("call for no decision"), std::string::npos) << nothing.err;
 }

@@ -16,7 +16,11 @@
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/host_files.h"
+#include "tools/tvotecfg/pending_decision.h"
+#include "vote/decision_mark.h"
+#include "vote/queue_repair.h"
 #include "vote/vote_config.h"
+#include "vote/vote_queue.h"
 
 namespace {
 
@@ -211,6 +215,27 @@ bool RefusedSettings(const VoteConfig& config, const std::vector<const ConfigFie
   return refused;
 }
 
+// Entries that the new thresholds put at or past one: no vote decides them now (the door
+// decides when a vote brings a count to its threshold), so the sysop is told which they are.
+void WarnOfEntriesAtThresholds(const VoteConfig& before, const VoteConfig& after) {
+  std::string path;
+  if (ResolveDosPath(kQueueFileName, path) != kDosOk) return;
+  const std::optional<std::string> queue = ReadWholeFile(path);
+  if (!queue) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(queue->data());
+  for (std::size_t i = 0; (i + 1) * kVoteRecordSize <= queue->size(); ++i) {
+    const std::span record(bytes + i * kVoteRecordSize, kVoteRecordSize);
+    const VoteRecord entry = DecodeVoteRecord(record);
+    if (ReadDecisionMark(record) || !AtOrPastThreshold(entry, after) ||
+        AtOrPastThreshold(entry, before)) {
+      continue;
+    }
+    std::cerr << "tvotecfg set: warning: " << EntryLabel(i, entry) << " now has " << entry.YesVotes
+              << " yes and " << entry.NoVotes << " no votes, at or past a threshold, and no vote "
+              << "decides it: 'tvotecfg queue decide " << i + 1 << "' does\n";
+  }
+}
+
 }  // namespace
 
 int RunShow(Words args) {
@@ -288,6 +313,7 @@ int RunSet(Words args) {
   }
   WriteRecord(file, 0, record);
   CloseRecordFile(file);
+  WarnOfEntriesAtThresholds(DecodeVoteConfig(*original), config);
   for (const ConfigField* field : changed) {
     std::cout << std::left << std::setw(16) << field->name << " = " << ValueText(config, *field)
               << "\n";

@@ -495,8 +495,8 @@ void MendQueueFile(std::vector<std::string>& done) {
   }
 }
 
-// Entries whose deciding vote was written by a door that then stopped: finished as the door
-// would have finished them. Entries past a threshold are the sysop's to decide.
+// Decisions a door began and did not see through, finished where it stopped. Entries that
+// merely stand at or past a threshold are the sysop's to decide (check names the command).
 void FinishBegunDecisions(std::vector<std::string>& done) {
   const HostFile configFile = Find(kConfigFileName);
   const HostFile queue = Find(kQueueFileName);
@@ -507,9 +507,9 @@ void FinishBegunDecisions(std::vector<std::string>& done) {
       DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
   const UserBase users = LoadUserBase();
   for (const RecordBytes& record : ReadWholeRecords(queue.path)) {
-    const VoteRecord entry = DecodeVoteRecord(record);
-    const PendingDecision pending = FindPendingDecision(entry, config, users);
+    const PendingDecision pending = FindPendingDecision(record, config, users);
     if (!pending.begun || !pending.blocker.empty()) continue;
+    const VoteRecord entry = DecodeVoteRecord(record);
     std::string said;
     if (FinishDecision(entry.UserNumber, config, false, said)) {
       done.push_back("the " + DecisionName(pending.kind) + " of " + ShowableText(entry.NewUserName.str()) +

@@ -1,36 +1,48 @@
 #pragma once
-// A queue entry whose counts have reached a threshold but that is still queued. At the
-// threshold, a door stopped (killed, power lost) between writing the deciding vote and
-// finishing it: the user files may be half changed, and no later vote decides it again, since
-// the door decides on equality. Past the threshold, the sysop lowered it meanwhile.
-// Finishing a decision uses the door's own DeleteUser, ValidateUser, decisions log and queue
-// removal, under the queue lock, and does only what is not yet on disk (validation adds to
-// some fields, so it must not run twice; a decision logged already is not logged again).
+// A queue entry with a threshold decision to finish or to make, as the sysop's tool sees it.
+// A decision its record shows begun (vote/decision_mark.h) was made by a door that stopped
+// before it was through: check --repair and queue decide finish it where it stopped. An entry
+// whose counts merely stand at or past a threshold has no decision on disk (a threshold set
+// since, a door that predates the mark): only queue decide, asked by the sysop, decides it.
+// Either way the door's own steps do the work under the queue lock, and the user files are
+// changed once.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "tools/tvotecfg/user_base.h"
+#include "vote/decision_mark.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
 #include "vote/vote_record.h"
 
 struct PendingDecision {
   VoteDecision kind = VoteDecision::None;
-  bool begun = false;    // equal to a threshold: the door's decision, left unfinished
-  bool applied = false;  // the user files already show it; only the removal is left
-  std::string state;     // what the user files show of it, in words
-  std::string blocker;   // why it cannot be finished now ("" when it can)
+  std::optional<DecisionMark> begun;  // the mark the record shows: a decision to finish
+  bool pastThreshold = false;  // not begun: a count past its threshold (else equal to it)
+  bool looksDone = false;      // not begun: the user record already holds what it would set
+  std::string state;           // begun: what is done of it, in words
+  std::string blocker;         // why it cannot be carried out now ("" when it can)
 };
 
-// The decision the entry's counts call for under `config`, at or past a threshold.
-PendingDecision FindPendingDecision(const VoteRecord& entry, const VoteConfig& config,
+// The decision the entry of `record` (its bytes) has begun, or else the one its counts call
+// for under `config`, at or past a threshold; kind None when there is neither.
+PendingDecision FindPendingDecision(std::span<const uint8_t> record, const VoteConfig& config,
                                     const UserBase& users);
+// The same for an entry already decoded, with the mark its record shows.
+PendingDecision FindPendingDecision(const VoteRecord& entry,
+                                    const std::optional<DecisionMark>& begun,
+                                    const VoteConfig& config, const UserBase& users);
+
+// True when the entry's counts stand at or past a threshold of `config` it can meet.
+bool AtOrPastThreshold(const VoteRecord& entry, const VoteConfig& config);
 
 // "deletion" or "validation".
 std::string DecisionName(VoteDecision kind);
 
-// Finishes the decision of the entry of `userNumber` as the door would, re-read under the
-// queue lock: only a begun one unless `pastToo`. Afterwards `said` tells what was done or why
-// nothing was; true when the entry was decided and removed.
-bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool pastToo, std::string& said);
+// Carries out the decision on the entry of `userNumber`, re-read under the queue lock: the one
+// its record shows begun, or, when `startToo`, the one its counts call for. Afterwards `said`
+// tells what was done or why nothing was; true when the entry was decided and removed.
+bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool startToo, std::string& said);

@@ -41,9 +41,9 @@ void AuditCounts(const std::string& label, const RecordBytes& bytes, const VoteR
   if (HasRepeatedVoter(entry)) findings.push_back({label + " lists the same voter twice"});
 }
 
-// `deletionBegun`: the entry's deletion is reported as unfinished, the mark in USERS.DAT with it.
+// `deletionPending`: the entry's deletion is reported as to be done, the mark in USERS.DAT with it.
 void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase& users,
-               bool deletionBegun, std::vector<QueueFinding>& findings) {
+               bool deletionPending, std::vector<QueueFinding>& findings) {
   if (!users.usersRead) return;
   const std::optional<std::string> name = UserName(users, entry.UserNumber);
   if (entry.UserNumber < 1 || !name) {
@@ -57,7 +57,7 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
                         " belongs to \"" + ShowableText(*name) + "\"; the vote would change the wrong user"});
   }
   const RecordBytes& user = users.users[static_cast<std::size_t>(entry.UserNumber)];
-  if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0 && !deletionBegun) {
+  if ((GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0 && !deletionPending) {
     findings.push_back({label + ": the user is already deleted in USERS.DAT"});
   }
   for (const int16_t voter : StoredVoters(entry)) {
@@ -67,29 +67,42 @@ void AuditUser(const std::string& label, const VoteRecord& entry, const UserBase
   }
 }
 
-void AuditThresholds(const std::string& label, const VoteRecord& entry, const VoteConfig& config,
-                     const UserBase& users, std::size_t position,
+// A decision begun is the door's, left unfinished: --repair finishes it. Counts merely at or
+// past a threshold decide nothing on their own: the sysop is told what decides them.
+void AuditThresholds(const std::string& label, const PendingDecision& pending,
+                     const VoteRecord& entry, const VoteConfig& config, std::size_t position,
                      std::vector<QueueFinding>& findings) {
-  const PendingDecision pending = FindPendingDecision(entry, config, users);
   if (pending.kind == VoteDecision::None) return;
   const bool deleting = pending.kind == VoteDecision::Delete;
+  const std::string name = DecisionName(pending.kind);
+  if (pending.begun) {
+    findings.push_back({label + " has a " + name + " begun by a door that stopped before it was "
+                        "through; " + pending.state +
+                        (pending.blocker.empty() ? "" : "; it cannot be finished: " + pending.blocker),
+                        pending.blocker.empty()});
+    return;
+  }
   const std::string counts =
       deleting ? std::to_string(entry.NoVotes) + " no votes (" + std::to_string(config.NoVotesNeeded) + " needed)"
                : std::to_string(entry.YesVotes) + " yes votes (" + std::to_string(config.YesVotesNeeded) + " needed)";
-  const std::string decide = "'tvotecfg queue decide " + std::to_string(position + 1) + "'";
-  if (!pending.begun) {
-    // The door decides on equality right after a vote, so a count past its threshold never
-    // triggers again.
-    findings.push_back({label + " already has " + counts + " and will never be " +
-                        (deleting ? "deleted" : "validated") + " by the door; " + decide +
-                        " does it"});
-    return;
+  const std::string number = std::to_string(position + 1);
+  // The door decides only when a vote brings a count to its threshold.
+  std::string text = label + (pending.pastThreshold ? " already has " : " has ") + counts +
+                     (pending.pastThreshold ? " and will never be " + std::string(deleting ? "deleted" : "validated") +
+                                                  " by the door"
+                                            : " but no decision on disk (a threshold set since, or "
+                                              "a door stopped before it could record one)");
+  if (!pending.blocker.empty()) {
+    text += "; it cannot be decided: " + pending.blocker;
+  } else {
+    text += "; 'tvotecfg queue decide " + number + "' " + (deleting ? "deletes" : "validates") +
+            " the user";
+    if (pending.looksDone && !deleting) {
+      text += " (USERS.DAT already holds the profile's values: if the user was validated, "
+              "'tvotecfg queue remove " + number + "' takes the entry out instead)";
+    }
   }
-  findings.push_back({label + " has " + counts + " but is undecided: a door stopped after "
-                      "writing the deciding vote, before its " + DecisionName(pending.kind) +
-                      " was done, and no later vote decides it; " + pending.state +
-                      (pending.blocker.empty() ? "" : "; it cannot be finished: " + pending.blocker),
-                      pending.blocker.empty()});
+  findings.push_back({text});
 }
 
 }  // namespace
@@ -101,10 +114,10 @@ std::vector<QueueFinding> AuditQueue(const std::vector<RecordBytes>& records,
     const VoteRecord entry = DecodeVoteRecord(records[i]);
     const std::string label = EntryLabel(i, entry);
     AuditCounts(label, records[i], entry, findings);
-    const bool deletionBegun =
-        config && FindPendingDecision(entry, *config, users).kind == VoteDecision::Delete;
-    AuditUser(label, entry, users, deletionBegun, findings);
-    if (config) AuditThresholds(label, entry, *config, users, i, findings);
+    const PendingDecision pending =
+        config ? FindPendingDecision(records[i], *config, users) : PendingDecision{};
+    AuditUser(label, entry, users, pending.kind == VoteDecision::Delete, findings);
+    if (config) AuditThresholds(label, pending, entry, *config, i, findings);
   }
   for (const auto& [user, positions] : EntriesByUser(records)) {
     if (positions.size() < 2) continue;

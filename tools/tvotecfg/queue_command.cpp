@@ -31,10 +31,11 @@ constexpr char kHelp[] =
     "and comments, or removes entry N. Voters are named from USERS.DAT, found through\n"
     "RENEGADE.DAT's DataPath. Removal locks the queue as the door does, so a vote cast\n"
     "meanwhile on another node is kept; the BBS user files are not touched.\n"
-    "decide finishes entry N when its votes have reached a threshold (no votes first,\n"
+    "decide finishes the decision a stopped door began on entry N where it stopped,\n"
+    "or decides entry N when its votes stand at or past a threshold (no votes first,\n"
     "as the door decides): the user is deleted or validated in the BBS user files as\n"
-    "the door would have done it, and the entry leaves the queue. A validation the\n"
-    "user file already shows is not applied twice.\n"
+    "the door does it, the decision is logged in TVOTE.LOG, and the entry leaves the\n"
+    "queue. The user files are changed once, however often a decision is finished.\n"
     "Names and comments are shown with control characters as '?'.\n";
 
 // Entry N (1-based) of the listing, or 0 when the word is not a whole number.

@@ -1,15 +1,19 @@
-// A lock that another process holds while the real door records a vote: the wait ends with
-// the run on SIGTERM, and after 60 seconds (sped up by libfaketime) as a sharing violation.
+// A lock that another process holds while the real door records a vote the caller was told
+// counted. The run may end meanwhile (SIGTERM, SIGHUP, the line closed, the time limit): its end
+// still writes the vote and finishes its decision, waiting for the lock within a bound of its
+// own. After 60 seconds (sped up by libfaketime) each wait ends as a sharing violation, and
+// what is left undone is what tvotecfg check reports and --repair finishes.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "support/held_file_lock.h"
+#include "tvotecfg/tool_process.h"
 #include "vote_bbs.h"
 
 namespace {
@@ -18,66 +22,157 @@ struct LockCase {
   const char* name;
   const char* lockedFile;  // relative to the door directory
   const char* errorName;   // as the standard-error line spells it
-  int yesVotesBefore;      // 2: the vote validates, so USERS.DAT is written after TNUV.DAT
 };
 
-void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
-
+// Nick has 2 of 3 yes votes: the caller's yes validates him, so USERS.DAT is written after
+// TNUV.DAT.
 const LockCase kLockCases[] = {
-    {"Queue", "TNUV.DAT", "TNUV.DAT", 0},
-    {"UserFile", "DATA/USERS.DAT", "DATA\\USERS.DAT", 2},
+    {"Queue", "TNUV.DAT", "TNUV.DAT"},
+    {"UserFile", "DATA/USERS.DAT", "DATA\\USERS.DAT"},
 };
 
-class LockHeldElsewhere : public ::testing::TestWithParam<LockCase> {
+enum class RunEnd { Terminate, HangUpSignal, LineClosed, TimeLimit };
+
+struct EndCase {
+  const char* name;
+  RunEnd end;
+  int exitCode;
+};
+
+const EndCase kEndCases[] = {
+    {"Sigterm", RunEnd::Terminate, 1},
+    {"Sighup", RunEnd::HangUpSignal, 1},
+    {"LineClosed", RunEnd::LineClosed, 1},
+    {"TimeLimit", RunEnd::TimeLimit, 2},
+};
+
+// The stopped clock of the time-limit road: the first poll leaves 1 of 2 minutes, the test's
+// move to the next minute leaves none.
+constexpr char kClockStart[] = "2026-01-01 10:00:10";
+constexpr char kClockNextMinute[] = "2026-01-01 10:01:10";
+
+void PauseMs(long ms) {
+  const timespec pause{ms / 1000, (ms % 1000) * 1'000'000L};
+  nanosleep(&pause, nullptr);
+}
+
+class DoorVoteUnderLock : public ::testing::Test {
  protected:
-  // Starts a voter's door and takes it to the vote prompt; the lock is taken only then, since
-  // the ballot is read under the queue lock too.
-  void StartVoter(VoteBbs& bbs, const std::string& faketime) {
-    bbs.WriteQueue({EntryWithVotes(kNewbieUser, GetParam().yesVotesBefore, 0, 0, {})});
-    DoorProcessOptions options = bbs.Door();
-    options.faketime = faketime;
+  // Starts Vera's door and takes her to the vote key; the lock is taken only then, since the
+  // ballot is read under the queue lock too.
+  void StartVoter(DoorProcessOptions options) {
+    bbs_.WriteQueue({EntryWithVotes(kNewbieUser, 2, 0, 0, {6, 7}),
+                     EntryWithVotes(kQueuedUser, 0, 0, 0, {})});
     door_ = std::make_unique<DoorProcess>(options);
     ASSERT_TRUE(Contains(door_->ReadUntil("P2", kDoorTimeoutMs), "P2"));
     door_->Send("x1\rn");
     ASSERT_TRUE(Contains(door_->ReadUntil("P8", kDoorTimeoutMs), "P8"));
   }
 
+  // Nick validated once, his entry gone, the decision logged once; Quinn left alone.
+  void ExpectValidatedOnce() {
+    const std::vector<VoteRecord> queue = bbs_.ReadQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].UserNumber, kQueuedUser);
+    EXPECT_EQ(bbs_.ReadUserRecord("DATA", kNewbieUser), ValidatedOnce(kNewbieUser));
+    EXPECT_EQ(LogLinesWith(bbs_, " validated user=3 "), 1);
+    EXPECT_EQ(LogLinesWith(bbs_, "by=6,7,2 "), 1);
+  }
+
+  VoteBbs bbs_;
   std::unique_ptr<DoorProcess> door_;
 };
 
-TEST_P(LockHeldElsewhere, SigtermEndsTheWaitAsACarrierLoss) {
-  VoteBbs bbs;
-  StartVoter(bbs, "");
-  HeldFileLock lock(bbs.Path(GetParam().lockedFile));
+class LockHeldWhileTheRunEnds
+    : public DoorVoteUnderLock,
+      public ::testing::WithParamInterface<std::tuple<LockCase, EndCase>> {};
+
+TEST_P(LockHeldWhileTheRunEnds, TheEndOfTheRunWritesTheVoteAndDecidesIt) {
+  const auto& [lockCase, endCase] = GetParam();
+  DoorProcessOptions options = bbs_.Door();
+  if (endCase.end == RunEnd::TimeLimit) {
+    DorinfoFields fields;
+    fields.Port = "COM1";
+    fields.Graphics = 0;
+    fields.FirstName = "Vera";
+    fields.LastName = "Voter";
+    fields.Security = kVoterLevel;
+    fields.Minutes = 2;
+    bbs_.WriteDorinfo(fields);
+    SetFaketimeFile(bbs_.Path("clock"), kClockStart);
+    options.faketimeFile = bbs_.Path("clock");
+  }
+  StartVoter(options);
+  HeldFileLock lock(bbs_.Path(lockCase.lockedFile));
   ASSERT_TRUE(lock.Held());
   const std::size_t from = door_->Received().size();
-  door_->Send("Yn");  // the vote, then no comment: the door now writes
-  // Still waiting a moment later: what the vote writes is not on the line yet.
-  door_->ReadFor(500);
+  door_->Send("Y");  // the vote: the door says it counted and asks for a comment
+  ASSERT_TRUE(Contains(door_->ReadUntil("P9", kDoorTimeoutMs, from), "P15 yes 3")) << door_->Received();
+  door_->Send("n");  // no comment: the door now writes, and waits
+  door_->ReadFor(300);
+  switch (endCase.end) {
+    case RunEnd::Terminate: door_->Signal(SIGTERM); break;
+    case RunEnd::HangUpSignal: door_->Signal(SIGHUP); break;
+    case RunEnd::LineClosed: door_->CloseCaller(); break;
+    case RunEnd::TimeLimit: SetFaketimeFile(bbs_.Path("clock"), kClockNextMinute); break;
+  }
+  // The run has ended (the exit code below says how) and its end still waits for the lock. A
+  // signal or the clock is seen at the next try for the lock; the line is looked at only every
+  // 64 tries while output waits to be sent.
+  PauseMs(endCase.end == RunEnd::LineClosed ? 2500 : 700);
   EXPECT_TRUE(door_->Running());
-  door_->Signal(SIGTERM);
-  EXPECT_EQ(door_->Wait(kDoorTimeoutMs), 1);
+  lock.Release();
+  EXPECT_EQ(door_->Wait(kDoorTimeoutMs), endCase.exitCode);
   EXPECT_EQ(door_->StderrText(), "");
-  EXPECT_FALSE(Contains(door_->Received().substr(from), "P19")) << "validated while locked";
-  EXPECT_EQ(bbs.QueueFileSize() % kVoteRecordSize, 0u);
+  ExpectValidatedOnce();
 }
 
-TEST_P(LockHeldElsewhere, SixtySecondsEndTheRunAsASharingViolation) {
-  VoteBbs bbs;
-  // Twenty times as fast: the minute of waiting takes three seconds.
-  StartVoter(bbs, "@2026-01-01 10:00:00 x20");
-  HeldFileLock lock(bbs.Path(GetParam().lockedFile));
+INSTANTIATE_TEST_SUITE_P(
+    Door, LockHeldWhileTheRunEnds,
+    ::testing::Combine(::testing::ValuesIn(kLockCases), ::testing::ValuesIn(kEndCases)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+class LockNeverReleased : public DoorVoteUnderLock,
+                          public ::testing::WithParamInterface<LockCase> {};
+
+// Both the vote's own wait and the end of the run's give up after 60 seconds. A vote that never
+// reached the queue is lost, and said so; one whose decision was begun is left for the sysop,
+// whose check reports it and whose --repair finishes it.
+TEST_P(LockNeverReleased, SixtySecondsEndEachWaitAsASharingViolation) {
+  DoorProcessOptions options = bbs_.Door();
+  options.faketime = "@2026-01-01 10:00:00 x20";  // each minute of waiting takes three seconds
+  StartVoter(options);
+  HeldFileLock lock(bbs_.Path(GetParam().lockedFile));
   ASSERT_TRUE(lock.Held());
   door_->Send("Yn");
   EXPECT_EQ(door_->Wait(30000), 5);
-  EXPECT_EQ(door_->StderrText(),
-            std::string("tvote: ") + GetParam().errorName +
-                ": sharing violation: another process has held it locked for 60 seconds "
-                "(I/O error 5)\n");
-  EXPECT_EQ(bbs.QueueFileSize() % kVoteRecordSize, 0u);
+  const std::string line = std::string("tvote: ") + GetParam().errorName +
+                           ": sharing violation: another process has held it locked for 60 "
+                           "seconds (I/O error 5)\n";
+  EXPECT_EQ(door_->StderrText(), line + line);
+  EXPECT_EQ(bbs_.QueueFileSize() % kVoteRecordSize, 0u);
+  lock.Release();
+
+  const ToolResult check = RunTool({"check", "-d", bbs_.Dir()});
+  const bool begun = std::string(GetParam().name) == "UserFile";
+  EXPECT_EQ(Contains(check.out, "queue entry 1 (Nick Newbie, user #3) has a validation begun by "
+                                "a door that stopped before it was through; the user is not "
+                                "validated yet [--repair mends this]"),
+            begun)
+      << check.out;
+  if (!begun) {
+    EXPECT_EQ(bbs_.ReadQueue()[0].VoterCount, 2);  // the vote never reached the queue
+    return;
+  }
+  const ToolResult repaired = RunTool({"check", "-d", bbs_.Dir(), "--repair"});
+  EXPECT_TRUE(Contains(repaired.out, "mended:  the validation of Nick Newbie (user #3) finished"))
+      << repaired.out;
+  ExpectValidatedOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Door, LockHeldElsewhere, ::testing::ValuesIn(kLockCases),
+INSTANTIATE_TEST_SUITE_P(Door, LockNeverReleased, ::testing::ValuesIn(kLockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -152,3 +152,20 @@ inline VoteRecord EntryWithVotes(int user, int yes, int no, int abstain,
   for (std::size_t i = 0; i < voters.size(); ++i) record.Voters[i] = voters[i];
   return record;
 }
+
+// User `user` of the user base as one validation by profile C leaves it.
+inline std::vector<uint8_t> ValidatedOnce(int user) {
+  std::vector<uint8_t> record = BbsFixture::PatternUserRecord(user, VoteUserNames()[user]);
+  ApplyValidation(record, VoteBbs::Profiles()[2],
+                  CutText(VoteBbs::Config().ValidationNote.str(), kValidationNoteUsed));
+  return record;
+}
+
+// How often TVOTE.LOG holds `text` (a decision line names its event and user once).
+inline int LogLinesWith(const VoteBbs& bbs, std::string_view text) {
+  if (!bbs.Exists("TVOTE.LOG")) return 0;
+  const std::string log = bbs.ReadFile("TVOTE.LOG");
+  int lines = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++lines;
+  return lines;
+}

@@ -91,14 +91,7 @@ TEST_P(LockHeldWhileTheRunEnds, TheEndOfTheRunWritesTheVoteAndDecidesIt) {
   const auto& [lockCase, endCase] = GetParam();
   DoorProcessOptions options = bbs_.Door();
   if (endCase.end == RunEnd::TimeLimit) {
-    DorinfoFields fields;
-    fields.Port = "COM1";
-    fields.Graphics = 0;
-    fields.FirstName = "Vera";
-    fields.LastName = "Voter";
-    fields.Security = kVoterLevel;
-    fields.Minutes = 2;
-    bbs_.WriteDorinfo(fields);
+    bbs_.WriteCaller(kVoterUser, kVoterLevel, 2);
     SetFaketimeFile(bbs_.Path("clock"), kClockStart);
     options.faketimeFile = bbs_.Path("clock");
   }

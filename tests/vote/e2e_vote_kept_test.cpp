@@ -49,14 +49,7 @@ TEST_P(DoorVoteKept, VoteIsOnDiskWithoutTheUnfinishedComment) {
                   EntryWithVotes(kQueuedUser, 0, 0, 0, {})});
   DoorProcessOptions options = bbs.Door();
   if (c.end == RunEnd::TimeLimit) {
-    DorinfoFields fields;
-    fields.Port = "COM1";
-    fields.Graphics = 0;
-    fields.FirstName = "Vera";
-    fields.LastName = "Voter";
-    fields.Security = kVoterLevel;
-    fields.Minutes = kShortCallMinutes;
-    bbs.WriteDorinfo(fields);
+    bbs.WriteCaller(kVoterUser, kVoterLevel, kShortCallMinutes);
     options.faketime = kClockNearTheMinute;
   }
   if (c.end == RunEnd::Inactivity) options.faketime = kFastClock;

@@ -91,8 +91,8 @@ class VoteBbs : public BbsFixture {
     return profiles;
   }
 
-  // The drop file of user `user` of the user base, on COM1 without ANSI.
-  void WriteCaller(int user, int security) const {
+  // The drop file of user `user` of the user base, on COM1 without ANSI, with `minutes` left.
+  void WriteCaller(int user, int security, int minutes = DorinfoFields().Minutes) const {
     const std::string& name = VoteUserNames()[user];
     const auto blank = name.find(' ');
     DorinfoFields fields;
@@ -101,6 +101,7 @@ class VoteBbs : public BbsFixture {
     fields.FirstName = name.substr(0, blank);
     fields.LastName = blank == std::string::npos ? "" : name.substr(blank + 1);
     fields.Security = security;
+    fields.Minutes = minutes;
     WriteDorinfo(fields);
   }
 

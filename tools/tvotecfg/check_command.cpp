@@ -16,8 +16,9 @@ constexpr char kHelp[] =
     "read-only files, sizes that are not whole records, paths that do not resolve\n"
     "(DOS drive letters need DOOR_DRIVE_X), directories or FIFOs where the door\n"
     "expects a file, settings no entry can meet, a TSTRING.TXT without 21 lines,\n"
-    "queue entries whose user, counts or voters are wrong, and entries a stopped door\n"
-    "left undecided at their threshold. Notes (a missing drop file between calls,\n"
+    "queue entries whose user, counts or voters are wrong, decisions a stopped door\n"
+    "began and did not finish, and entries at or past a threshold that no vote will\n"
+    "decide (with the command that does). Notes (a missing drop file between calls,\n"
     "names that differ only in letter case) do not count as problems.\n"
     "Exit status 0 only when all is well.\n\n"
     "--repair mends what can be mended without losing a vote: missing door files are\n"
@@ -25,8 +26,9 @@ constexpr char kHelp[] =
     "when their votes can be added up, counts the stored entries decide are set, a\n"
     "last record that is short only in its texts' unused room is padded (one cut\n"
     "inside its votes is cut off and kept in a new TNUV.CUT, TNUV1.CUT, ... beside\n"
-    "the queue), and an undecided entry is deleted or validated as the door would\n"
-    "have done it. The queue is changed under the lock the door uses.\n"
+    "the queue), and a decision a stopped door began is finished where it stopped.\n"
+    "Nothing else is decided: an entry merely at or past a threshold is left. The\n"
+    "queue is changed under the lock the door uses.\n"
     "It ends with what it could not mend, and exit status 1 when anything is left.\n";
 
 // Prints the findings; the number of problems among them. After a repair, what is still

@@ -91,7 +91,7 @@ void AuditThresholds(const std::string& label, const PendingDecision& pending,
                      (pending.pastThreshold ? " and will never be " + std::string(deleting ? "deleted" : "validated") +
                                                   " by the door"
                                             : " but no decision on disk (a threshold set since, or "
-                                              "a door stopped before it could record one)");
+                                              "a door too old to record one)");
   if (!pending.blocker.empty()) {
     text += "; it cannot be decided: " + pending.blocker;
   } else {

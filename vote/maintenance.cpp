@@ -19,10 +19,10 @@ void QueueMaintenance(VoteRun& run) {
     // The user numbers of this listing: the entry the sysop picks is removed by its key,
     // wherever another node may have moved it meanwhile.
     std::vector<int16_t> listed;
-    for (const VoteRecord& record : ListQueueForCaller(run)) {
-      listed.push_back(record.UserNumber);
+    for (const ListedEntry& entry : ListQueueForCaller(run)) {
+      listed.push_back(entry.UserNumber);
       SayLine("[" + NumberText(static_cast<int32_t>(listed.size())) + "] " +
-              ShowableText(record.NewUserName.str()));
+              ShowableText(entry.Name));
     }
     const auto count = static_cast<int32_t>(listed.size());
     NewLine();

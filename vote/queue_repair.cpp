@@ -41,16 +41,14 @@ void MendTail(std::span<const uint8_t> tail, QueueRepair& plan) {
 
 // Rule 2: exactly one pair of equal neighbours in the whole file.
 void FinishHalfDoneRemoval(QueueRepair& plan) {
-  std::vector<std::size_t> seconds;  // each record equal to the one before it
-  for (std::size_t i = 1; i < plan.Records.size(); ++i) {
-    if (plan.Records[i] == plan.Records[i - 1]) seconds.push_back(i);
+  HalfDoneRemovalSearch search;
+  for (const RecordBytes& record : plan.Records) {
+    if (!search.Take(record)) break;
   }
-  if (seconds.size() != 1) return;
-  const std::size_t twin = seconds.front();
-  plan.Done.push_back(EntryLabel(twin, DecodeVoteRecord(plan.Records[twin])) +
-                      ": a second copy of the entry before it, left by a removal cut short, "
-                      "dropped");
-  plan.Records.erase(plan.Records.begin() + static_cast<std::ptrdiff_t>(twin));
+  const std::optional<std::size_t> twin = search.Twin();
+  if (!twin) return;
+  plan.Done.push_back(HalfDoneRemovalNote(*twin, plan.Records[*twin]));
+  plan.Records.erase(plan.Records.begin() + static_cast<std::ptrdiff_t>(*twin));
 }
 
 // Rules 3 and 4.
@@ -117,6 +115,27 @@ void ApplyQueueRepair(RecordFile& file, const std::vector<RecordBytes>& before,
     }
   }
   TruncateRecords(file, static_cast<int32_t>(plan.Records.size()));
+}
+
+bool HalfDoneRemovalSearch::Take(std::span<const uint8_t> record) {
+  if (pairs_ > 1) return false;
+  const bool first = previous_.empty();
+  if (!first && std::ranges::equal(previous_, record)) {
+    ++pairs_;
+    twin_ = next_;
+  }
+  previous_.assign(record.begin(), record.end());
+  ++next_;
+  return pairs_ <= 1;
+}
+
+std::optional<std::size_t> HalfDoneRemovalSearch::Twin() const {
+  return pairs_ == 1 ? std::optional<std::size_t>(twin_) : std::nullopt;
+}
+
+std::string HalfDoneRemovalNote(std::size_t position, std::span<const uint8_t> twin) {
+  return EntryLabel(position, DecodeVoteRecord(twin)) +
+         ": a second copy of the entry before it, left by a removal cut short, dropped";
 }
 
 StoredCounts CountsOf(std::span<const uint8_t> bytes) {

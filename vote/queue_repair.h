@@ -62,6 +62,25 @@ void ApplyQueueRepair(RecordFile& file, const std::vector<RecordBytes>& before,
 
 // ---- The rules' parts, which the sysop's audit also reports by ----
 
+// Rule 2 over records handed in file order, one at a time, so that a pass need hold only the
+// one before: the position of the second record of the file's only pair of equal neighbours.
+class HalfDoneRemovalSearch {
+ public:
+  // `first` is the position of the first record handed in; the records before it hold no pair.
+  explicit HalfDoneRemovalSearch(std::size_t first = 0) : next_(first) {}
+  // False once a second pair shows there is none: nothing more need be handed in.
+  bool Take(std::span<const uint8_t> record);
+  std::optional<std::size_t> Twin() const;
+
+ private:
+  RecordBytes previous_;
+  std::size_t next_;  // the position of the record handed in next
+  int pairs_ = 0;
+  std::size_t twin_ = 0;
+};
+// What dropping the twin at `position` (its bytes) did, in words.
+std::string HalfDoneRemovalNote(std::size_t position, std::span<const uint8_t> twin);
+
 // The counts as stored; decoding bounds them, and an audit must see the stored values.
 struct StoredCounts {
   int yes, no, abstain, voters, comments;

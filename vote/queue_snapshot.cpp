@@ -61,10 +61,15 @@ std::vector<VoteRecord> ReadQueueSnapshot() {
   return records;
 }
 
-std::vector<VoteRecord> ListQueueForCaller(VoteRun& run) {
-  std::vector<VoteRecord> records = ReadQueueSnapshot();
-  if (!records.empty()) run.CurrentRecord = records.back();
-  return records;
+std::vector<ListedEntry> ListQueueForCaller(VoteRun& run) {
+  std::vector<ListedEntry> listing;
+  const std::optional<VoteRecord> last = ListQueue([&](int32_t, std::span<const uint8_t> bytes) {
+    listing.push_back({GetField(bytes, VoteRecordField::kUserNumber),
+                       GetField(bytes, VoteRecordField::kNewUserName)});
+    return true;
+  });
+  if (last) run.CurrentRecord = *last;
+  return listing;
 }
 
 std::optional<QueuedEntry> ReadQueueEntry(int16_t userNumber, int32_t likelyRecord) {

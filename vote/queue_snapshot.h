@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "vote/vote_queue.h"
@@ -21,9 +22,15 @@ std::optional<VoteRecord> ListQueue(const QueueVisitor& visit);
 // Every whole record of TNUV.DAT, read in one pass under the lock (PassQueue).
 std::vector<VoteRecord> ReadQueueSnapshot();
 
-// ReadQueueSnapshot for a listing the caller is shown: the prompt codes then show its last
-// entry (an empty queue leaves the run's CurrentRecord as it was).
-std::vector<VoteRecord> ListQueueForCaller(VoteRun& run);
+// One line of a listing: the entry's key and its name, all a listing keeps of a record.
+struct ListedEntry {
+  int16_t UserNumber = 0;
+  std::string Name;
+};
+
+// The entries of a listing the caller is shown, in one pass under the lock: the prompt codes
+// then show its last entry (an empty queue leaves the run's CurrentRecord as it was).
+std::vector<ListedEntry> ListQueueForCaller(VoteRun& run);
 
 struct QueuedEntry {
   VoteRecord Entry;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int32_t kNotFound = -1;
+// 16 records are about 100 KiB: few reads for a long queue, little memory for a short one.
+constexpr int32_t kRecordsPerRead = 16;
 
 
 int ReopenQueue(RecordFile& queue) {
@@ -84,20 +86,36 @@ void RemoveLocked(RecordFile& file, int32_t record) {
 }
 
 // The half-done removal rule (queue_repair.h) on the whole file, applied when it holds; what it
-// did, or the damage it left for the sysop, goes to the debug log. Runs under the caller's lock.
-void FinishHalfDoneRemoval(RecordFile& file) {
+// did, or the damage it left for the sysop, goes to the debug log. `pairAt` is the first of the
+// first equal neighbours the pass met: the records before it are looked at no more. The file
+// is read a run at a time, so a queue of any length takes little memory. Runs under the
+// caller's lock.
+void FinishHalfDoneRemoval(RecordFile& file, int32_t pairAt) {
   const int32_t count = RecordCount(file);
-  std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
-  for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);
-  const QueueRepair plan = PlanQueueRepair(records, {}, RepairScope::HalfDoneRemoval);
-  if (plan.Done.empty()) {
+  HalfDoneRemovalSearch search(static_cast<std::size_t>(pairAt));
+  RecordBytes run(kVoteRecordSize * kRecordsPerRead);
+  for (int32_t next = pairAt; next < count;) {
+    const int32_t inRun = std::min(kRecordsPerRead, count - next);
+    ReadRecord(file, next, std::span(run).subspan(0, kVoteRecordSize * static_cast<std::size_t>(inRun)));
+    bool more = true;
+    for (int32_t k = 0; k < inRun && more; ++k) {
+      more = search.Take(std::span<const uint8_t>(run).subspan(
+          kVoteRecordSize * static_cast<std::size_t>(k), kVoteRecordSize));
+    }
+    if (!more) break;
+    next += inRun;
+  }
+  const std::optional<std::size_t> twin = search.Twin();
+  if (!twin) {
     WriteDebug(std::string(kQueueFileName) +
                ": equal neighbouring records that are no half-done removal, left as they are "
                "(tvotecfg check --repair mends them)");
     return;
   }
-  ApplyQueueRepair(file, records, plan);
-  for (const std::string& done : plan.Done) WriteDebug(std::string(kQueueFileName) + ": " + done);
+  const auto twinRecord = static_cast<int32_t>(*twin);
+  const RecordBytes bytes = ReadBytes(file, twinRecord);
+  RemoveLocked(file, twinRecord);
+  WriteDebug(std::string(kQueueFileName) + ": " + HalfDoneRemovalNote(*twin, bytes));
 }
 
 // Carries out the decision `mark` names on the entry at `record` (its bytes `bytes`) from the
@@ -153,8 +171,6 @@ void CountVote(VoteRecord& entry, char key) {
 }  // namespace
 
 void PassQueue(QueueLock& lock, const QueueVisitor& visit) {
-  // 16 records are about 100 KiB: few reads for a long queue, little memory for a short one.
-  constexpr int32_t kRecordsPerRead = 16;
   RecordFile& file = lock.File();
   int32_t count = RecordCount(file);
   // Slot 0 holds the record before the run in slots 1 to kRecordsPerRead.
@@ -182,7 +198,7 @@ void PassQueue(QueueLock& lock, const QueueVisitor& visit) {
       // Two equal neighbours: the rules say whether they are a half-done removal to finish.
       // Either way the pass goes on from the second of them, which then holds what follows.
       judged = true;
-      FinishHalfDoneRemoval(file);
+      FinishHalfDoneRemoval(file, next + k - 2);
       count = RecordCount(file);
       keepAsPrevious(k - 1);
       next += k - 1;

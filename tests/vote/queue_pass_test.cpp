@@ -25,6 +25,14 @@ std::vector<VoteRecord> Entries(const std::vector<int16_t>& users) {
   return records;
 }
 
+// Users `from` to `to` in order, each once, then `more`.
+std::vector<int16_t> UsersThen(int16_t from, int16_t to, const std::vector<int16_t>& more) {
+  std::vector<int16_t> users;
+  for (int16_t user = from; user <= to; ++user) users.push_back(user);
+  users.insert(users.end(), more.begin(), more.end());
+  return users;
+}
+
 std::vector<int16_t> UsersOf(const std::vector<VoteRecord>& records) {
   std::vector<int16_t> users;
   for (const VoteRecord& r : records) users.push_back(r.UserNumber);
@@ -105,7 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"OnePair", {6, 7, 7, 8}, {6, 7, 8},
                                  "TNUV.DAT: queue entry 3 (User 7, user #7): a second copy"},
                       DamageCase{"ThreeInARow", {6, 7, 7, 7, 8}, {6, 7, 7, 7, 8},
-                                 "TNUV.DAT: equal neighbouring records that are no half-done"}),
+                                 "TNUV.DAT: equal neighbouring records that are no half-done"},
+                      // The pass reads 16 records at a time: the pair straddles two reads.
+                      DamageCase{"OnePairAcrossTwoReads", UsersThen(10, 25, {25, 8}),
+                                 UsersThen(10, 25, {8}),
+                                 "TNUV.DAT: queue entry 17 (User 25, user #25): a second copy"},
+                      DamageCase{"TwoPairsFarApart", UsersThen(10, 50, {50, 6, 6, 8}),
+                                 UsersThen(10, 50, {50, 6, 6, 8}),
+                                 "TNUV.DAT: equal neighbouring records that are no half-done"},
+                      DamageCase{"OnePairLastOfAFile", UsersThen(10, 40, {8, 8}),
+                                 UsersThen(10, 40, {8}),
+                                 "TNUV.DAT: queue entry 33 (User 8, user #8): a second copy"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueuePassTest, BallotShowsATwinOnceWithTheRecordNumbersOfTheMendedFile) {

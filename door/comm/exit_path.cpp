@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "door/comm/input.h"
 #include "door/session/door_session.h"
+#include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
 
@@ -33,6 +35,9 @@ void HaltWithReason(TerminationReason reason) { Halt(static_cast<int>(reason)); 
 
 // The FOSSIL port is left active on purpose: the BBS takes the line back.
 void DoorShutdown() {
+  // The run has ended: output still waiting may hold it only the send bound after the last poll,
+  // and no poll may end it again.
+  SetOutputWaitPoll(NoSessionPoll);
   if (Session.ExitHook != nullptr) Session.ExitHook();
 }
 

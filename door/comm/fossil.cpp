@@ -39,6 +39,8 @@ bool WaitForRoomToSend() {
     if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
     if (SendTimedOut() || std::chrono::steady_clock::now() >= deadline) return false;
     ActiveFossilDriver().WaitForRoom(kRoomPollMs);
+    // As a wait for a key: the time limit, inactivity and carrier may end the run here.
+    if (!RoomToSend() && !OutputWaitGoesOn()) return false;
   }
   return true;
 }

@@ -71,9 +71,24 @@ void SendInCurrentColour(std::string_view text) {
   SendText(Session.CurBack, Session.CurFore, Session.CurBlink, text);
 }
 
+// Marks a poll under way for its length, however it ends: the waits for output inside it (the
+// inactivity bells) poll no further.
+class PollUnderWay {
+ public:
+  PollUnderWay() : outer_(Session.Polling) { Session.Polling = true; }
+  ~PollUnderWay() { Session.Polling = outer_; }
+  PollUnderWay(const PollUnderWay&) = delete;
+  PollUnderWay& operator=(const PollUnderWay&) = delete;
+
+ private:
+  bool outer_;
+};
+
 }  // namespace
 
 void PollSession() {
+  const PollUnderWay underWay;
+  NoteSessionPolled();
   // A hang-up signal means the caller is gone, in a local session too.
   if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
   DosClock now = ReadDosClock();
@@ -90,6 +105,19 @@ void PollSession() {
   if (!Session.LocalMode && !CarrierPresent()) HaltWithReason(TerminationReason::CarrierLost);
   if (SendTimedOut()) HaltWithReason(TerminationReason::SendTimeout);
 }
+
+bool PollWhileOutputWaits() {
+  if (Session.Polling) return false;
+  // A key typed while output waits shows the caller is there: inactivity counts from it.
+  if (CallerKeyWaiting() || LocalKeyPressed()) Session.InactiveLeft = Session.InactiveLimit;
+  const bool waiting = Session.Waiting;
+  Session.Waiting = true;
+  PollSession();
+  Session.Waiting = waiting;
+  return true;
+}
+
+bool NoSessionPoll() { return false; }
 
 void MinuteTick() {
   --Session.TimeLeft;

@@ -52,6 +52,7 @@ struct DoorSession {
   uint8_t InactiveLimit = 5;
   uint8_t InactiveLeft = 5;
   bool Waiting = false;
+  bool Polling = false;  // a PollSession is under way
   uint16_t LastSlot = 0;
   uint16_t LastMinute = 0;
   bool ExtendedKey = false;

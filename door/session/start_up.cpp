@@ -44,6 +44,8 @@ void InitDoor() {
   InstallHangupHandlers();
   // A lock that another node holds is waited for as keys are: a hang-up or the time limit ends it.
   SetLockWaitPoll(PollSession);
+  // Output that waits for a slow caller or local transcript is a wait too.
+  SetOutputWaitPoll(PollWhileOutputWaits);
   // Record files are always opened read/write, deny none, by the platform's file layer.
   // Standard output already is the local console's stream; there is nothing to re-open.
   DetectVideo();

@@ -28,9 +28,9 @@ namespace {
 
 // The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed.
 constexpr std::size_t kTranscriptBlock = 64 * 1024;
-// At the end of the run the rest of the transcript waits this long for a reader that takes
-// nothing, as the caller's line waits for its last bytes.
-constexpr int kLastTranscriptWaitMs = 60000;
+// A transcript that has taken nothing for this long is given up for the rest of the run, as the
+// caller's line gives up on a caller who takes nothing.
+constexpr long long kTranscriptGiveUpMs = 60000;
 // While text streams in without a wait, the full-screen view follows at this pace, never
 // faster: drawing it per write would cost more than the text.
 constexpr long kRefreshIntervalNs = 50'000'000;
@@ -42,7 +42,8 @@ struct LocalConsole::State {
   LocalConsoleMode mode = LocalConsoleMode::Undecided;
   TranscriptSink sink;         // set: the transcript goes there, and the terminal is not used
   std::string transcript;      // bytes not yet written to standard output
-  bool transcriptBroken = false;
+  bool transcriptBroken = false;  // the reader has gone, or the transcript was given up
+  long long stalledSinceMs = -1;  // standard output has taken nothing since then; -1: it takes
   bool outputMayBlock = true;  // standard output may hold a write back: write what poll allows
   bool runEnding = false;      // a hang-up came while the transcript waited: wait no more
   bool statusShown = false;    // rows 24 and 25 hold the status line
@@ -94,6 +95,7 @@ void WriteWhatFits(ConsoleState& c) {
     ssize_t n = write(STDOUT_FILENO, c.transcript.data() + sent, chunk);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
+      c.stalledSinceMs = -1;
     } else if (n < 0 && errno == EAGAIN) {
       break;  // a non-blocking output shared with the BBS
     } else if (n < 0 && errno == EINTR) {
@@ -105,25 +107,36 @@ void WriteWhatFits(ConsoleState& c) {
     }
   }
   c.transcript.erase(0, sent);
+  if (!c.transcript.empty() && c.stalledSinceMs < 0) c.stalledSinceMs = MonotonicMs();
 }
 
-// Holds the door until the transcript has left, as a full line holds it; a hang-up signal or
-// the caller's line hanging up ends the hold, and the run ends at the door's next poll.
+// Nobody has read the transcript for the give-up time: the session goes on without it.
+void GiveUpTranscript(ConsoleState& c) {
+  c.transcriptBroken = true;
+  c.transcript.clear();
+  WriteStderrLine("standard output took nothing for " +
+                  std::to_string(kTranscriptGiveUpMs / 1000) +
+                  " seconds; the local transcript is given up");
+}
+
+// Holds the door until the transcript has left, as a full line holds it, the session polled
+// meanwhile (which may end the run). A hang-up signal or the caller's line hanging up ends the
+// hold, and the run ends at the door's next poll; a transcript that takes nothing for the
+// give-up time is given up; once the run has ended, the hold is bounded as the line's is.
 void SendTranscript(ConsoleState& c) {
   for (;;) {
     WriteWhatFits(c);
     if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
-    OutputWait wait = WaitToWrite(STDOUT_FILENO, -1);
-    if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) c.runEnding = true;
-  }
-}
-
-// The last of the transcript: written while standard output takes it, within a bounded wait.
-void FinishTranscript(ConsoleState& c) {
-  for (;;) {
-    WriteWhatFits(c);
-    if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
-    if (WaitToWrite(STDOUT_FILENO, kLastTranscriptWaitMs) != OutputWait::Room) return;
+    if (MonotonicMs() - c.stalledSinceMs >= kTranscriptGiveUpMs) {
+      GiveUpTranscript(c);
+      return;
+    }
+    OutputWait wait = WaitToWrite(STDOUT_FILENO, kOutputWaitStepMs);
+    if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) {
+      c.runEnding = true;
+      return;
+    }
+    if (!OutputWaitGoesOn()) return;
   }
 }
 
@@ -268,6 +281,7 @@ void LocalWrite(std::string_view bytes) {
   EnsureCleanupRegistered(c);
   ConsoleWrite(c.screen, bytes);
   if (KeepsTranscript(c)) {
+    if (c.transcriptBroken) return;
     if (c.sink) {
       c.sink(bytes);
     } else {
@@ -336,10 +350,10 @@ void CloseConsole(ConsoleState& c) {
     case LocalConsoleMode::Undecided:
       // Never decided: what was written is shown as it is, so no message is lost.
       BeginTranscript(c);
-      FinishTranscript(c);
+      SendTranscript(c);
       break;
     case LocalConsoleMode::Transcript:
-      FinishTranscript(c);
+      SendTranscript(c);
       break;
     case LocalConsoleMode::Off:
       break;

@@ -277,8 +277,10 @@ PosixFossil::Room PosixFossil::WaitUntilBelow(std::size_t limit) {
     if (HangupRequested()) return Room::Drop;
     long long left = SendDeadlineMs() - SteadyMs();
     if (left <= 0) return Room::TimedOut;
-    WaitUntilWritable(left);
+    WaitUntilWritable(std::min<long long>(left, kOutputWaitStepMs));
     FlushAvailable();
+    // The time limit, inactivity and carrier go on being watched while a slow caller reads.
+    if (transmit_.size() >= limit && !OutputWaitGoesOn()) return Room::TimedOut;
   }
   return Room::Free;
 }

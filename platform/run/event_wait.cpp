@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 #include "platform/line/fossil_driver.h"
@@ -16,6 +17,9 @@
 namespace {
 
 volatile std::sig_atomic_t hangupFlag = 0;
+OutputWaitPoll outputWaitPoll = nullptr;
+constexpr long long kNeverPolled = -1;
+long long lastSessionPollMs = kNeverPolled;
 // Written by the signal handler so that a sleeping poll wakes up at once.
 int wakePipe[2] = {-1, -1};
 
@@ -103,6 +107,22 @@ void WakeOnTerminalResize() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
+}
+
+long long MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetOutputWaitPoll(OutputWaitPoll poll) { outputWaitPoll = poll; }
+
+void NoteSessionPolled() { lastSessionPollMs = MonotonicMs(); }
+
+bool OutputWaitGoesOn() {
+  if (outputWaitPoll == nullptr || outputWaitPoll()) return true;
+  // A run that was never polled counts from its first wait that could not poll.
+  if (lastSessionPollMs == kNeverPolled) NoteSessionPolled();
+  return MonotonicMs() < lastSessionPollMs + kFossilSendTimeoutMs;
 }
 
 OutputWait WaitToWrite(int fd, int timeoutMs) {

@@ -21,6 +21,23 @@ void IgnoreBrokenPipes();
 // A terminal resize (SIGWINCH) wakes the wait, so that the full-screen view is redrawn at once.
 void WakeOnTerminalResize();
 
+// Output that waits for room (on the caller's line or standard output) keeps the session's
+// rules through the door kit's poll, installed here: it polls the time limit, inactivity and
+// carrier, and may end the run; it answers false when it cannot poll (a wait inside a poll, or
+// once the run has ended).
+using OutputWaitPoll = bool (*)();
+void SetOutputWaitPoll(OutputWaitPoll poll);
+// The session was polled just now.
+void NoteSessionPolled();
+// Called between the steps of every wait for output room: polls the session. False once the
+// wait must give up: the session cannot be polled, and the send bound has passed since it last
+// was, so that nothing holds a run that has ended longer. With no poll installed, true.
+bool OutputWaitGoesOn();
+// The steady clock of the waits, in milliseconds.
+long long MonotonicMs();
+// The longest step of a wait for output room between two polls of the session.
+constexpr int kOutputWaitStepMs = 1000;
+
 // How a wait for room to write ended.
 enum class OutputWait { Room, Hangup, CallerGone, TimedOut };
 // Sleeps until fd takes output (or reports an error), a hang-up signal arrives, the caller's line

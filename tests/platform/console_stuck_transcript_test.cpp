@@ -1,6 +1,7 @@
 // The local transcript on a pipe that nobody reads: the door is held as by a full line, and a
 // hang-up, SIGHUP or SIGTERM still ends the run as a carrier loss; a reader that comes late
-// still gets every byte.
+// still gets every byte; one that never comes costs the transcript after a minute, and the
+// caller's session goes on, its time limit running.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -114,6 +116,52 @@ INSTANTIATE_TEST_SUITE_P(Ends, StuckTranscriptEnd,
                          [](const ::testing::TestParamInfo<EndCase>& info) {
                            return std::string(info.param.name);
                          });
+
+struct GiveUpCase {
+  const char* name;
+  int minutes;          // in the drop file; the first poll counts one
+  bool sessionGoesOn;   // the caller gets the rest of the screen: the limit comes later
+  double latest;        // fake seconds from the start to the end of the run
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class StuckTranscriptGivenUp : public StuckTranscript,
+                               public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(StuckTranscriptGivenUp, AfterAMinuteAndTheTimeLimitStillEndsTheRun) {
+  constexpr int kSpeedUp = 20;
+  const GiveUpCase& c = GetParam();
+  bbs_.WriteCaller(kNewbieUser, kNewUserLevel, c.minutes);
+  DoorProcessOptions options = DoorOnPipe();
+  options.faketime = "@2026-01-01 10:00:30 x" + std::to_string(kSpeedUp);
+  const auto start = std::chrono::steady_clock::now();
+  DoorProcess door(options);
+  // The caller reads all that comes and presses no key: the pause after the screen waits.
+  const std::string got = door.ReadUntil(kEndOfScreen, 60000);
+  EXPECT_EQ(Contains(got, kEndOfScreen), c.sessionGoesOn);
+  EXPECT_EQ(door.Wait(60000), 2) << door.StderrText();
+  const double fakeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * kSpeedUp;
+  EXPECT_LE(fakeSeconds, c.latest);
+  const std::string line =
+      "tvote: standard output took nothing for 60 seconds; the local transcript is given up\n";
+  const std::string stderrText = door.StderrText();
+  const std::size_t at = stderrText.find(line);
+  ASSERT_NE(at, std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find(line, at + 1), std::string::npos) << stderrText;
+}
+
+// The clock starts half a minute before the next minute.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StuckTranscriptGivenUp,
+    ::testing::Values(
+        // Given up at 10:01:30; the pause after the screen ends with the time at 10:02.
+        GiveUpCase{"LimitAfterTheGiveUp", 3, true, 150},
+        // The limit at 10:01 comes while the door is held and ends the run there; the rest of
+        // the transcript is given up a minute after it stopped.
+        GiveUpCase{"LimitWhileHeld", 2, false, 100}),
+    [](const ::testing::TestParamInfo<GiveUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StuckTranscript, LateReaderGetsTheWholeTranscript) {
   DoorProcess door(DoorOnPipe());

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +103,11 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
       callerFd_ = pair[0];
       childLine = pair[1];
       if (options.line == CallerLine::Socket) lineValue = "fd:3";
+      if (options.lineSendBuffer > 0 &&
+          setsockopt(childLine, SOL_SOCKET, SO_SNDBUF, &options.lineSendBuffer,
+                     sizeof options.lineSendBuffer) != 0) {
+        throw std::runtime_error("SO_SNDBUF failed");
+      }
       break;
     }
     case CallerLine::PtyFd:
@@ -213,7 +219,7 @@ std::size_t DoorProcess::SendWithoutWaiting(std::string_view bytes) {
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-void DoorProcess::ReadAvailable(int timeoutMs) {
+void DoorProcess::ReadAvailable(int timeoutMs, std::size_t most) {
   if (callerFd_ < 0 || lineEnded_) {
     if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
     return;
@@ -221,7 +227,7 @@ void DoorProcess::ReadAvailable(int timeoutMs) {
   pollfd pfd{callerFd_, POLLIN, 0};
   if (poll(&pfd, 1, timeoutMs) <= 0) return;
   char buffer[4096];
-  ssize_t n = read(callerFd_, buffer, sizeof buffer);
+  ssize_t n = read(callerFd_, buffer, std::min(most, sizeof buffer));
   if (n > 0) {
     received_.append(buffer, static_cast<std::size_t>(n));
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -248,6 +254,12 @@ std::string DoorProcess::ReadFor(int timeoutMs) {
     ReadAvailable(static_cast<int>(left));
   }
   return received_;
+}
+
+std::size_t DoorProcess::ReadAtMost(std::size_t most, int timeoutMs) {
+  const std::size_t before = received_.size();
+  ReadAvailable(timeoutMs, most);
+  return received_.size() - before;
 }
 
 void DoorProcess::AdoptCaller(int fd) {

@@ -48,6 +48,10 @@ struct DoorProcessOptions {
   // Non-empty: run under libfaketime with the time read from this file at every clock read
   // ("2026-01-01 10:00:00", a stopped clock); the test moves the clock with SetFaketimeFile.
   std::string faketimeFile;
+  // Non-zero: the send buffer (SO_SNDBUF) of the child's end of a socket line. A small one frees
+  // room in small steps while the caller reads slowly, as a network line's acknowledgements do,
+  // where a large one frees nothing until a whole large write has been read.
+  int lineSendBuffer = 0;
   // Non-zero: the child's file-size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f` sets it.
   unsigned long fileSizeLimit = 0;
   // A pty line starts with these settings (a cooked terminal, say); unset: raw, as a BBS hands
@@ -74,6 +78,9 @@ class DoorProcess {
   std::string ReadUntil(std::string_view text, int timeoutMs, std::size_t from = 0);
   // Reads whatever arrives within the time.
   std::string ReadFor(int timeoutMs);
+  // Reads at most `most` bytes, waiting up to the time-out for the first; the number read. A
+  // caller that reads slowly.
+  std::size_t ReadAtMost(std::size_t most, int timeoutMs);
   const std::string& Received() const { return received_; }
   // Takes over a descriptor as the test's end of the line, e.g. a TCP connection accepted from
   // a door started with DOOR_COM1=tcp:HOST:PORT and CallerLine::None.
@@ -100,7 +107,7 @@ class DoorProcess {
   pid_t Pid() const { return pid_; }
 
  private:
-  void ReadAvailable(int timeoutMs);
+  void ReadAvailable(int timeoutMs, std::size_t most = 4096);
 
   pid_t pid_ = -1;
   int callerFd_ = -1;

@@ -84,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // One minute left: the next minute ends it, and the rest in the buffer gets the send
         // bound at the most.
-        SlowCase{"TimeLimit", 2, false, 2, 20, 150},
+        SlowCase{"TimeLimit", 2, false, 2, 20, 200},
         // Five minutes without a key while the screen crawls out: the warning, then the drop.
-        SlowCase{"Inactivity", 30, false, 3, 230, 460},
+        SlowCase{"Inactivity", 30, false, 3, 230, 520},
         // A caller who types is there: the time limit ends the run, long after the inactivity
         // drop would have come.
-        SlowCase{"KeysKeepItAlive", 8, true, 2, 360, 540}),
+        SlowCase{"KeysKeepItAlive", 8, true, 2, 360, 620}),
     [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -107,7 +107,7 @@ void WriteWhatFits(ConsoleState& c) {
     }
   }
   c.transcript.erase(0, sent);
-  if (!c.transcript.empty() && c.stalledSinceMs < 0) c.stalledSinceMs = MonotonicMs();
+  if (!c.transcript.empty() && c.stalledSinceMs < 0) c.stalledSinceMs = SteadyMs();
 }
 
 // Nobody has read the transcript for the give-up time: the session goes on without it.
@@ -127,7 +127,7 @@ void SendTranscript(ConsoleState& c) {
   for (;;) {
     WriteWhatFits(c);
     if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
-    if (MonotonicMs() - c.stalledSinceMs >= kTranscriptGiveUpMs) {
+    if (SteadyMs() - c.stalledSinceMs >= kTranscriptGiveUpMs) {
       GiveUpTranscript(c);
       return;
     }

@@ -7,10 +7,10 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 
 #include "platform/line/fossil_driver.h"
+#include "platform/run/clock.h"
 #include "platform/console/local_console.h"
 #include "platform/run/terminal_signals.h"
 
@@ -109,20 +109,15 @@ void WakeOnTerminalResize() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-long long MonotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void SetOutputWaitPoll(OutputWaitPoll poll) { outputWaitPoll = poll; }
 
-void NoteSessionPolled() { lastSessionPollMs = MonotonicMs(); }
+void NoteSessionPolled() { lastSessionPollMs = SteadyMs(); }
 
 bool OutputWaitGoesOn() {
   if (outputWaitPoll == nullptr || outputWaitPoll()) return true;
   // A run that was never polled counts from its first wait that could not poll.
   if (lastSessionPollMs == kNeverPolled) NoteSessionPolled();
-  return MonotonicMs() < lastSessionPollMs + kFossilSendTimeoutMs;
+  return SteadyMs() < lastSessionPollMs + kFossilSendTimeoutMs;
 }
 
 OutputWait WaitToWrite(int fd, int timeoutMs) {

@@ -33,8 +33,6 @@ void NoteSessionPolled();
 // wait must give up: the session cannot be polled, and the send bound has passed since it last
 // was, so that nothing holds a run that has ended longer. With no poll installed, true.
 bool OutputWaitGoesOn();
-// The steady clock of the waits, in milliseconds.
-long long MonotonicMs();
 // The longest step of a wait for output room between two polls of the session.
 constexpr int kOutputWaitStepMs = 1000;
 

@@ -20,6 +20,9 @@ volatile std::sig_atomic_t hangupFlag = 0;
 OutputWaitPoll outputWaitPoll = nullptr;
 constexpr long long kNeverPolled = -1;
 long long lastSessionPollMs = kNeverPolled;
+long long lastOutputWaitCheckMs = kNeverPolled;
+bool outputWaitGoesOn = true;  // the answer of that check, given again until the next
+constexpr long long kOutputWaitPollMs = 100;
 // Written by the signal handler so that a sleeping poll wakes up at once.
 int wakePipe[2] = {-1, -1};
 
@@ -114,10 +117,21 @@ void SetOutputWaitPoll(OutputWaitPoll poll) { outputWaitPoll = poll; }
 void NoteSessionPolled() { lastSessionPollMs = SteadyMs(); }
 
 bool OutputWaitGoesOn() {
-  if (outputWaitPoll == nullptr || outputWaitPoll()) return true;
-  // A run that was never polled counts from its first wait that could not poll.
-  if (lastSessionPollMs == kNeverPolled) NoteSessionPolled();
-  return SteadyMs() < lastSessionPollMs + kFossilSendTimeoutMs;
+  if (outputWaitPoll == nullptr) return true;
+  // The session's rules count in seconds: a wait that is through in a moment, as the many short
+  // ones of a fast caller are, need not poll it at every step.
+  const long long now = SteadyMs();
+  if (now >= lastOutputWaitCheckMs && now - lastOutputWaitCheckMs < kOutputWaitPollMs) {
+    return outputWaitGoesOn;
+  }
+  lastOutputWaitCheckMs = now;
+  outputWaitGoesOn = outputWaitPoll();
+  if (!outputWaitGoesOn) {
+    // A run that was never polled counts from its first wait that could not poll.
+    if (lastSessionPollMs == kNeverPolled) NoteSessionPolled();
+    outputWaitGoesOn = SteadyMs() < lastSessionPollMs + kFossilSendTimeoutMs;
+  }
+  return outputWaitGoesOn;
 }
 
 OutputWait WaitToWrite(int fd, int timeoutMs) {

@@ -4,6 +4,7 @@
 
 #include "door/session/door_session.h"
 #include "platform/run/clock.h"
+#include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
 
@@ -17,6 +18,8 @@ void KitTest::SetUp() {
   Session = DoorSession{};
   Session.ExitHook = DoNothing;
   SetExitProcedure(nullptr);
+  // A test that ran start-up left its output wait poll behind; each test installs its own.
+  SetOutputWaitPoll(nullptr);
   SetLocalKeys({});
   auto driver = std::make_unique<ScriptedFossil>();
   fossil_ = driver.get();

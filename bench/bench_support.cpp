@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -53,6 +55,37 @@ bool ReadSome(BenchChild& child, int timeoutMs) {
   return false;
 }
 
+constexpr std::size_t kSpanBufferBytes = 1 << 20;
+constexpr std::size_t kTailBytes = 256;  // longer than any mark searched for
+
+volatile sig_atomic_t timedOut = 0;
+void OnAlarm(int) { timedOut = 1; }
+
+// A blocking read that SIGALRM interrupts: no poll call between reads, and still no hang.
+void AlarmAfter(int timeoutMs) {
+  struct sigaction action {};
+  action.sa_handler = OnAlarm;  // no SA_RESTART: the read returns EINTR
+  sigaction(SIGALRM, &action, nullptr);
+  timedOut = 0;
+  alarm(static_cast<unsigned>((timeoutMs + 999) / 1000));
+}
+
+// Where `mark` starts, counted from the block's first byte (negative: in the kept tail).
+std::optional<std::ptrdiff_t> FindMark(std::string_view tail, std::string_view block,
+                                       std::string_view mark) {
+  const std::size_t inBlock = block.find(mark);
+  if (inBlock != std::string_view::npos) return static_cast<std::ptrdiff_t>(inBlock);
+  // A mark split between the tail and the block.
+  const std::size_t fromTail = std::min(tail.size(), mark.size() - 1);
+  char joint[2 * kTailBytes];
+  const std::size_t fromBlock = std::min(block.size(), mark.size() - 1);
+  std::memcpy(joint, tail.data() + tail.size() - fromTail, fromTail);
+  std::memcpy(joint + fromTail, block.data(), fromBlock);
+  const std::size_t inJoint = std::string_view(joint, fromTail + fromBlock).find(mark);
+  if (inJoint == std::string_view::npos) return std::nullopt;
+  return static_cast<std::ptrdiff_t>(inJoint) - static_cast<std::ptrdiff_t>(fromTail);
+}
+
 int LeftMs(int64_t deadlineNs) {
   const int64_t left = (deadlineNs - NowNs()) / 1000000;
   return left > 0 ? static_cast<int>(left) : 0;
@@ -69,10 +102,16 @@ int64_t NowNs() {
 BenchChild StartChild(const std::string& program, const std::vector<std::string>& args,
                       const std::string& directory,
                       const std::vector<std::pair<std::string, std::string>>& env,
-                      bool withCaller, bool stdoutIsCaller) {
+                      bool withCaller, bool stdoutIsCaller, int socketBufferBytes) {
   int pair[2] = {-1, -1};
   if (withCaller && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     throw std::runtime_error("socketpair failed");
+  if (withCaller && socketBufferBytes > 0) {
+    for (const int end : pair) {
+      setsockopt(end, SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes);
+      setsockopt(end, SOL_SOCKET, SO_RCVBUF, &socketBufferBytes, sizeof socketBufferBytes);
+    }
+  }
   std::vector<std::pair<std::string, std::string>> extra = env;
   if (withCaller) extra.emplace_back("DOOR_COM1", "fd:3");
   std::vector<std::string> envText = ChildEnvironment(extra);
@@ -194,6 +233,115 @@ int64_t ChildCpuNs(pid_t pid) {
   return onCpu;
 }
 
+SpanReader::SpanReader() : buffer_(kSpanBufferBytes) { tail_.reserve(2 * kTailBytes); }
+
+std::size_t SpanReader::ReadBlock(int fd) {
+  for (;;) {
+    const ssize_t n = read(fd, buffer_.data(), buffer_.size());
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR && timedOut == 0) continue;
+    return 0;
+  }
+}
+
+void SpanReader::KeepTail(std::size_t n) {
+  if (n >= kTailBytes) {
+    tail_.assign(buffer_.data() + n - kTailBytes, kTailBytes);
+    return;
+  }
+  tail_.append(buffer_.data(), n);
+  if (tail_.size() > kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
+}
+
+TimedSpan SpanReader::Read(int fd, std::string_view startMark, std::size_t length,
+                           std::string_view endMark, int timeoutMs) {
+  TimedSpan span;
+  AlarmAfter(timeoutMs);
+  tail_.clear();
+  std::size_t total = 0;  // stream bytes before the current block
+  std::size_t end = 0;    // stream offset just past the span, once its start has come
+  for (;;) {
+    const std::size_t n = ReadBlock(fd);
+    const int64_t at = NowNs();
+    if (n == 0) break;
+    if (span.firstNs < 0) {
+      const auto start = FindMark(tail_, std::string_view(buffer_.data(), n), startMark);
+      if (start) {
+        span.firstNs = at;
+        span.before = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(total) + *start);
+        end = span.before + length;
+      }
+    }
+    if (span.firstNs >= 0 && total + n >= end) {
+      span.lastNs = at;
+      // The span's last bytes, part of them perhaps in the tail of the blocks before.
+      std::string last;
+      const std::size_t markAt = end - endMark.size();
+      if (markAt < total) last = tail_.substr(tail_.size() - (total - markAt));
+      last.append(buffer_.data() + (markAt > total ? markAt - total : 0),
+                  end - std::max(markAt, total));
+      span.whole = last == endMark;
+      break;
+    }
+    total += n;
+    KeepTail(n);
+  }
+  alarm(0);
+  return span;
+}
+
+bool SpanReader::ReadUntil(int fd, std::string_view text, int timeoutMs) {
+  AlarmAfter(timeoutMs);
+  tail_.clear();
+  bool found = false;
+  while (!found) {
+    const std::size_t n = ReadBlock(fd);
+    if (n == 0) break;
+    found = FindMark(tail_, std::string_view(buffer_.data(), n), text).has_value();
+    KeepTail(n);
+  }
+  alarm(0);
+  return found;
+}
+
+bool SpanReader::Record(int fd, std::string_view text, std::string& all, int timeoutMs) {
+  AlarmAfter(timeoutMs);
+  bool found = false;
+  while (!found) {
+    const std::size_t n = ReadBlock(fd);
+    if (n == 0) break;
+    const std::size_t from = all.size() >= text.size() ? all.size() - text.size() + 1 : 0;
+    all.append(buffer_.data(), n);
+    found = all.find(text, from) != std::string::npos;
+  }
+  alarm(0);
+  return found;
+}
+
+long ChildPeakRssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string field;
+  while (in >> field) {
+    if (field == "VmHWM:") {
+      long kb = -1;
+      in >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+void PrintTextRow(std::string_view measurement, std::string_view figure,
+                  std::string_view reference, std::string_view ratio, std::string_view goal,
+                  std::string_view verdict) {
+  std::printf("ROW|%.*s|%.*s|%.*s|%.*s|%.*s|%.*s\n", static_cast<int>(measurement.size()),
+              measurement.data(), static_cast<int>(figure.size()), figure.data(),
+              static_cast<int>(reference.size()), reference.data(),
+              static_cast<int>(ratio.size()), ratio.data(), static_cast<int>(goal.size()),
+              goal.data(), static_cast<int>(verdict.size()), verdict.data());
+  std::fflush(stdout);
+}
+
 void PrintRow(std::string_view measurement, double figure, std::string_view unit,
               double reference, std::string_view goal, bool met, std::string_view note) {
   char figureText[64];
@@ -204,11 +352,9 @@ void PrintRow(std::string_view measurement, double figure, std::string_view unit
   std::snprintf(referenceText, sizeof referenceText, "%.3f %.*s", reference,
                 static_cast<int>(unit.size()), unit.data());
   if (reference != 0) std::snprintf(ratioText, sizeof ratioText, "%.3g", figure / reference);
-  std::printf("ROW|%.*s|%s|%s|%s|%.*s|%s%s%.*s\n", static_cast<int>(measurement.size()),
-              measurement.data(), figureText, referenceText, ratioText,
-              static_cast<int>(goal.size()), goal.data(), met ? "met" : "NOT met",
-              note.empty() ? "" : ": ", static_cast<int>(note.size()), note.data());
-  std::fflush(stdout);
+  std::string verdict = met ? "met" : "NOT met";
+  if (!note.empty()) verdict.append(": ").append(note);
+  PrintTextRow(measurement, figureText, referenceText, ratioText, goal, verdict);
 }
 
 double Median(std::vector<double>& samples) {

@@ -23,11 +23,13 @@ struct BenchChild {
 int64_t NowNs();
 
 // Starts `program` in `directory`; with a caller line the child's end is fd 3 (DOOR_COM1=fd:3)
-// and, when `stdoutIsCaller`, also its standard output (for programs such as cat).
+// and, when `stdoutIsCaller`, also its standard output (for programs such as cat). A
+// `socketBufferBytes` above 0 sets both ends' send and receive buffers to that size.
 BenchChild StartChild(const std::string& program, const std::vector<std::string>& args,
                       const std::string& directory,
                       const std::vector<std::pair<std::string, std::string>>& env = {},
-                      bool withCaller = true, bool stdoutIsCaller = false);
+                      bool withCaller = true, bool stdoutIsCaller = false,
+                      int socketBufferBytes = 0);
 
 // Reads until `text` appears at or after `from`; returns the time it arrived (ns), or -1 on
 // time-out or end of the line.
@@ -49,11 +51,47 @@ double RunToEndMs(const std::string& program, const std::vector<std::string>& ar
 void KillChild(BenchChild& child);
 // CPU time the running child has used so far, in nanoseconds (/proc/PID/schedstat).
 int64_t ChildCpuNs(pid_t pid);
+// Peak resident memory of the running child's program so far, in KiB (VmHWM). Unlike wait4's
+// ru_maxrss it leaves out the pages the child had from the bench before its exec.
+long ChildPeakRssKb(pid_t pid);
+
+// A stream timed from the first byte of a marked span to its last, read into one buffer
+// allocated once, so that the reader costs one read call per block and nothing else.
+struct TimedSpan {
+  int64_t firstNs = -1;    // when the read holding the span's first byte returned
+  int64_t lastNs = -1;     // when the read holding its last byte returned
+  std::size_t before = 0;  // bytes of the stream ahead of the span
+  bool whole = false;      // the span arrived whole and ends with the end mark
+};
+class SpanReader {
+ public:
+  SpanReader();
+  // Reads `fd` until the `length` bytes that start with `startMark` have come, the last of
+  // them ending `endMark`; gives up after `timeoutMs` or at the end of the stream.
+  TimedSpan Read(int fd, std::string_view startMark, std::size_t length,
+                 std::string_view endMark, int timeoutMs);
+  // Reads on until `text` has come (true) or the stream ends or times out (false).
+  bool ReadUntil(int fd, std::string_view text, int timeoutMs);
+  // Appends what comes to `all` until `text` has come (true), the stream ends or times out.
+  bool Record(int fd, std::string_view text, std::string& all, int timeoutMs);
+
+ private:
+  // One read into the buffer: its length, or 0 at the end of the stream or on time-out.
+  std::size_t ReadBlock(int fd);
+  // Keeps the last bytes of the stream so that a mark split over two reads is still found.
+  void KeepTail(std::size_t n);
+  std::vector<char> buffer_;
+  std::string tail_;
+};
 
 // One result row: "ROW|measurement|figure|reference|ratio|goal|verdict", collected by
 // run_all.sh into the table. A reference of 0 prints no ratio.
 void PrintRow(std::string_view measurement, double figure, std::string_view unit,
               double reference, std::string_view goal, bool met, std::string_view note = {});
+// The same row with every column already written out.
+void PrintTextRow(std::string_view measurement, std::string_view figure,
+                  std::string_view reference, std::string_view ratio, std::string_view goal,
+                  std::string_view verdict);
 
 // Median of the samples (they are sorted).
 double Median(std::vector<double>& samples);

@@ -1,5 +1,6 @@
 // Finding the caller (the last record) in USERS.DAT of 1,000, 10,000 and 100,000 users: the time
-// from start to the caller's first byte, against cat of the same file to /dev/null.
+// from start to the caller's first byte, against cat of the same file to /dev/null; and with
+// 100,000 users and the caller at record 32,000, that time against starting `true`.
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -25,6 +26,38 @@ double BestDoorMs(const VoteBbs& bbs) {
   return best;
 }
 
+double MedianDoorMs(const VoteBbs& bbs) {
+  std::vector<double> samples;
+  for (int i = 0; i < Repeats(15); ++i) {
+    BenchChild door = StartChild(DoorBinary(), {}, bbs.Dir());
+    const int64_t first = ReadFirstByte(door, 60000);
+    KillChild(door);
+    if (first > 0) samples.push_back((first - door.startedNs) / 1e6);
+  }
+  return Median(samples);
+}
+
+double MedianTrueMs(const VoteBbs& bbs) {
+  std::vector<double> samples;
+  for (int i = 0; i < Repeats(15); ++i) samples.push_back(RunToEndMs("/bin/true", {}, bbs.Dir()));
+  return Median(samples);
+}
+
+// A user base of `users` names with the caller at record `callerAt`.
+void WriteUserBase(VoteBbs& bbs, int users, int callerAt) {
+  std::vector<std::string> names(static_cast<std::size_t>(users));
+  for (int i = 1; i < users; ++i) names[i] = "User Number " + std::to_string(i);
+  names[callerAt] = std::string(kCallerFirst) + " " + kCallerLast;
+  bbs.WriteUsers("DATA", names);
+  DorinfoFields caller;
+  caller.Port = "COM1";
+  caller.Graphics = 0;
+  caller.FirstName = kCallerFirst;
+  caller.LastName = kCallerLast;
+  caller.Security = kVoterLevel;
+  bbs.WriteDorinfo(caller);
+}
+
 double BestCatMs(const VoteBbs& bbs) {
   double best = std::numeric_limits<double>::max();
   for (int i = 0; i < Repeats(3); ++i) {
@@ -41,17 +74,7 @@ int main() {
   double perUserAtSmallest = 0;
   for (int users : {1000, 10000, 100000}) {
     VoteBbs bbs;
-    std::vector<std::string> names(static_cast<std::size_t>(users));
-    for (int i = 1; i < users - 1; ++i) names[i] = "User Number " + std::to_string(i);
-    names[users - 1] = std::string(kCallerFirst) + " " + kCallerLast;
-    bbs.WriteUsers("DATA", names);
-    DorinfoFields caller;
-    caller.Port = "COM1";
-    caller.Graphics = 0;
-    caller.FirstName = kCallerFirst;
-    caller.LastName = kCallerLast;
-    caller.Security = kVoterLevel;
-    bbs.WriteDorinfo(caller);
+    WriteUserBase(bbs, users, users - 1);
     const double cat = BestCatMs(bbs);  // also warms the page cache
     const double door = BestDoorMs(bbs);
     const double perUser = door / users;
@@ -63,5 +86,12 @@ int main() {
     else
       PrintRow(row, door, "ms", cat, "linear", linear);
   }
+  VoteBbs bbs;
+  WriteUserBase(bbs, 100000, 32000);
+  BestCatMs(bbs);  // the page cache
+  const double door = MedianDoorMs(bbs);
+  const double truth = MedianTrueMs(bbs);
+  PrintRow("start-up, 100000 users, the caller at record 32000 (median, vs true)", door, "ms",
+           truth, "under 10 ms more than true", door - truth < 10.0);
   return 0;
 }

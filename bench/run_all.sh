@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 status=0
+# How busy the machine was: other work on it moves every ratio.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 for program in $(find "$build" -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort); do
   name=$(basename "$program")
   echo "running $name ..." >&2
@@ -16,6 +18,7 @@ for program in $(find "$build" -maxdepth 1 -type f -name 'bench_*' -perm -u+x | 
   fi
 done
 wait
+loadAfter=$(cut -d' ' -f1-3 /proc/loadavg)
 table() {
   echo "| measurement | figure | reference | ratio | goal | verdict |"
   echo "|---|---|---|---|---|---|"
@@ -24,7 +27,7 @@ table() {
 {
   echo "# Benchmark results"
   echo
-  echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')."
+  echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'), load average $load at the start, $loadAfter at the end."
   echo "Door: $build/tvote. Each figure and its reference are measured in the same run."
   echo
   table

@@ -254,7 +254,7 @@ Round TimeRun(const LineKind& line, const std::string& program,
 }
 
 struct RowResult {
-  double ratio = 0;  // median t_cat / t_door
+  double ratio = -1;  // median t_cat / t_door; -1 when the row was not measured
   bool whole = true;
 };
 
@@ -265,6 +265,7 @@ RowResult MeasureRow(const Content& content, std::size_t lineIndex, const VoteBb
   const double goal = content.goals[lineIndex];
   const std::string measurement =
       std::string("4 MiB screen: ") + content.name + ", " + line.name + " (door vs cat)";
+  if (!Selected(measurement)) return {};
   const std::string sent = RecordDoor(line, directory);
   if (sent.empty()) {
     PrintTextRow(measurement, "-", "-", "-", "", "NOT met: the door did not show the screen");
@@ -352,9 +353,12 @@ int main() {
   std::printf("| screen content | socket | telnet | UTF-8 | local |\n|---|---|---|---|---|\n");
   for (std::size_t c = 0; c < kContentCount; ++c) {
     std::printf("| %s |", kContents[c].name);
-    for (std::size_t l = 0; l < kLineCount; ++l)
-      std::printf(" %.2f (%.1f)%s |", ratios[c][l], kContents[c].goals[l],
-                  ratios[c][l] >= kContents[c].goals[l] ? "" : " BELOW");
+    for (std::size_t l = 0; l < kLineCount; ++l) {
+      if (ratios[c][l] < 0) std::printf(" - |");
+      else
+        std::printf(" %.2f (%.1f)%s |", ratios[c][l], kContents[c].goals[l],
+                    ratios[c][l] >= kContents[c].goals[l] ? "" : " BELOW");
+    }
     std::printf("\n");
   }
   return allWhole ? 0 : 1;

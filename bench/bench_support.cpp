@@ -370,3 +370,8 @@ int Repeats(int fallback) {
   const int n = text != nullptr ? std::atoi(text) : 0;
   return n > 0 ? n : fallback;
 }
+
+bool Selected(std::string_view measurement) {
+  const char* only = std::getenv("BENCH_ONLY");
+  return only == nullptr || measurement.find(only) != std::string_view::npos;
+}

@@ -99,3 +99,6 @@ double Median(std::vector<double>& samples);
 // The built door, and the number of repetitions the environment asks for (BENCH_REPEAT).
 const char* DoorBinary();
 int Repeats(int fallback);
+// Whether a row is to be measured: all of them, or those whose name holds BENCH_ONLY (one row
+// on its own, for a profile).
+bool Selected(std::string_view measurement);

@@ -356,7 +356,7 @@ int main() {
     for (std::size_t l = 0; l < kLineCount; ++l) {
       if (ratios[c][l] < 0) std::printf(" - |");
       else
-        std::printf(" %.2f (%.1f)%s |", ratios[c][l], kContents[c].goals[l],
+        std::printf(" %.3f (%.1f)%s |", ratios[c][l], kContents[c].goals[l],
                     ratios[c][l] >= kContents[c].goals[l] ? "" : " BELOW");
     }
     std::printf("\n");

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -53,6 +54,14 @@ void PrintTo(const LineKind& k, std::ostream* os) { *os << k.name; }
 
 const LineKind kLines[] = {{"Stdio", CallerLine::Stdio}, {"Fd", CallerLine::PtyFd}};
 
+// Under AddressSanitizer its own handlers take SIGSEGV, SIGBUS and SIGFPE first and exit
+// without the door's; these runs are about the door's handlers, so the sanitizer's stand aside.
+void LeaveFaultsToTheDoor(DoorProcessOptions& options) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string value = given == nullptr ? "" : std::string(given) + ":";
+  options.env.emplace_back("ASAN_OPTIONS", value + "handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+}
+
 class SignalOnACookedPty : public ::testing::TestWithParam<std::tuple<LineKind, SignalCase>> {};
 
 TEST_P(SignalOnACookedPty, EndsTheDoorWithTheLineAsItWasFound) {
@@ -61,6 +70,7 @@ TEST_P(SignalOnACookedPty, EndsTheDoorWithTheLineAsItWasFound) {
   bbs.WriteQueue({EntryWithVotes(kNewbieUser, 0, 0, 0, {})});
   DoorProcessOptions options = bbs.Door();
   options.line = kind.line;
+  LeaveFaultsToTheDoor(options);
   const termios before = CookedSettings();
   options.ptySettings = before;
   DoorProcess door(options);
@@ -85,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A fault of the door's own (not a signal sent to it) ends it as the fault does, with the line
 // given back first.
 TEST(FaultOnACookedPty, EndsTheDoorWithTheLineAsItWasFound) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers stop the null write before it faults, and exit their own way";
+#endif
   VoteBbs bbs;
   DoorProcessOptions options = bbs.Door({"fault"});
   options.program = TEST_PROGRAM_DIR "/failing_door";
@@ -95,12 +108,7 @@ TEST(FaultOnACookedPty, EndsTheDoorWithTheLineAsItWasFound) {
   ASSERT_TRUE(Contains(door.ReadUntil("Press a key", kDoorTimeoutMs), "Press a key"));
   ExpectRawAtTheSameSpeed(door, before);
   door.Send("x");
-  const int exitCode = door.Wait(kDoorTimeoutMs);
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_NE(exitCode, 0);  // the sanitizer reports the fault and exits its own way
-#else
-  EXPECT_EQ(exitCode, Killed(SIGSEGV));
-#endif
+  EXPECT_EQ(door.Wait(kDoorTimeoutMs), Killed(SIGSEGV));
   termios after{};
   ASSERT_TRUE(door.PtySettings(after));
   EXPECT_EQ(SettingsText(after), SettingsText(before));

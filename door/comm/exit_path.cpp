@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "door/comm/input.h"
 #include "door/session/door_session.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
@@ -23,6 +22,9 @@ constexpr std::array<std::string_view, 10> kTerminationMessages = {
     "RAXIT Semaphore forced Exit",
     "Door.Sys file not found",
 };
+
+// The output wait poll once the run has ended: nothing is polled any more.
+bool NoSessionPoll() { return false; }
 
 }  // namespace
 

@@ -85,6 +85,8 @@ bool FossilCharWaiting(uint8_t port) { return (PortStatus(port) & kFossilCharWai
 
 bool CharWaiting() { return FossilCharWaiting(Session.ComPort); }
 
+bool CallerKeyWaiting() { return !Session.LocalMode && CharWaiting(); }
+
 bool CarrierPresent() { return (PortStatus(Session.ComPort) & kFossilCarrier) != 0; }
 
 uint8_t LineStatus() { return static_cast<uint8_t>(PortStatus(Session.ComPort) >> 8); }

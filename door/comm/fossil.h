@@ -19,6 +19,8 @@ bool FossilPresent();
 uint8_t FossilReceive(uint8_t port);
 bool FossilCharWaiting(uint8_t port);
 bool CharWaiting();
+// A key from the caller waits; a local session has no caller's keys.
+bool CallerKeyWaiting();
 bool CarrierPresent();
 uint8_t LineStatus();
 bool RoomToSend();

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/session_poll.h"
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
 #include "platform/console/local_console.h"
@@ -19,15 +19,10 @@ namespace {
 constexpr uint8_t kCtrlP = 16;
 constexpr uint8_t kSpace = 32;
 constexpr uint8_t kDel = 127;
-constexpr int kSecondsPerSlot = 5;
-constexpr int kBellPauseMs = 1000;
-constexpr int kInactivityBellsAtDrop = 3;
 // The line buffer holds 255 characters with the CR.
 constexpr int kLongestLine = static_cast<int>(kMaxTextLength) - 1;
 
 uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
-
-bool CallerKeyWaiting() { return !Session.LocalMode && CharWaiting(); }
 
 // Sleeps in the kernel until a key, a hang-up or the next clock slot.
 void SleepUntilActivity() { WaitForActivity(MsToNextSlot()); }
@@ -71,68 +66,7 @@ void SendInCurrentColour(std::string_view text) {
   SendText(Session.CurBack, Session.CurFore, Session.CurBlink, text);
 }
 
-// Marks a poll under way for its length, however it ends: the waits for output inside it (the
-// inactivity bells) poll no further.
-class PollUnderWay {
- public:
-  PollUnderWay() : outer_(Session.Polling) { Session.Polling = true; }
-  ~PollUnderWay() { Session.Polling = outer_; }
-  PollUnderWay(const PollUnderWay&) = delete;
-  PollUnderWay& operator=(const PollUnderWay&) = delete;
-
- private:
-  bool outer_;
-};
-
 }  // namespace
-
-void PollSession() {
-  const PollUnderWay underWay;
-  NoteSessionPolled();
-  // A hang-up signal means the caller is gone, in a local session too.
-  if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
-  DosClock now = ReadDosClock();
-  auto slot = static_cast<uint16_t>((now.minute * 60 + now.second) / kSecondsPerSlot);
-  if (slot != Session.LastSlot) {
-    Session.LastSlot = slot;
-    if (Session.StatusLine) ShowStatusLine();
-  }
-  auto minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
-  if (minute != Session.LastMinute) {
-    Session.LastMinute = minute;
-    MinuteTick();
-  }
-  if (!Session.LocalMode && !CarrierPresent()) HaltWithReason(TerminationReason::CarrierLost);
-  if (SendTimedOut()) HaltWithReason(TerminationReason::SendTimeout);
-}
-
-bool PollWhileOutputWaits() {
-  if (Session.Polling) return false;
-  // A key typed while output waits shows the caller is there: inactivity counts from it.
-  if (CallerKeyWaiting() || LocalKeyPressed()) Session.InactiveLeft = Session.InactiveLimit;
-  const bool waiting = Session.Waiting;
-  Session.Waiting = true;
-  PollSession();
-  Session.Waiting = waiting;
-  return true;
-}
-
-bool NoSessionPoll() { return false; }
-
-void MinuteTick() {
-  --Session.TimeLeft;
-  if (Session.StatusLine) ShowStatusLine();
-  if (Session.TimeLeft < 1) HaltWithReason(TerminationReason::TimeLimit);
-  if (!Session.Waiting) return;
-  --Session.InactiveLeft;
-  if (Session.InactiveLeft == 1) SendByte(kBel);
-  if (Session.InactiveLeft == 0) {
-    for (int i = 0; i < kInactivityBellsAtDrop; ++i) SendByte(kBel);
-    LetOutputLeave();
-    PauseMs(kBellPauseMs);
-    HaltWithReason(TerminationReason::Inactivity);
-  }
-}
 
 uint8_t ReadRawKey() {
   if (CallerKeyWaiting()) {

@@ -15,6 +15,7 @@ using DoorProcedure = std::function<void()>;
 // The exit hook a session starts with: it does nothing.
 void NoExitHook();
 
+// Each initialiser is the field's start-up value, which SetDoorDefaults gives again.
 struct DoorSession {
   // Caller and BBS, from the drop file.
   LimitedText<255> BbsName{"BBS"};

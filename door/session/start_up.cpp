@@ -6,13 +6,13 @@
 #include <string>
 
 #include "door/comm/exit_path.h"
-#include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_forms.h"
 #include "door/session/environment.h"
+#include "door/session/session_poll.h"
 #include "platform/files/dos_file.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
@@ -58,35 +58,38 @@ void InitDoor() {
 }
 
 void SetDoorDefaults() {
-  for (auto& text : Session.StatusTop) text.clear();
-  for (auto& text : Session.StatusBottom) text.clear();
-  Session.StatusPage = 1;
+  // The values a session starts with are stated once, by the record's own initialisers; what
+  // start-up detected before (video, DESQview, OUTBUFF) is kept.
+  const DoorSession start;
+  Session.StatusTop = start.StatusTop;
+  Session.StatusBottom = start.StatusBottom;
+  Session.StatusPage = start.StatusPage;
   // The local console always writes through its own layer; there is no direct video to switch off.
 
-  Session.TimeLeft = 5;
-  Session.LastSlot = 0;
-  Session.LastMinute = 0;
-  Session.AnsiGraphics = 0;
-  Session.LocalMode = true;
-  Session.StatusLine = false;
+  Session.TimeLeft = start.TimeLeft;
+  Session.LastSlot = start.LastSlot;
+  Session.LastMinute = start.LastMinute;
+  Session.AnsiGraphics = start.AnsiGraphics;
+  Session.LocalMode = start.LocalMode;
+  Session.StatusLine = start.StatusLine;
 
-  Session.CurBack = 0;
-  Session.CurFore = 15;
-  Session.CurBlink = 0;
-  Session.FossilFound = false;
-  Session.ComPort = 0;
-  Session.NodeNumber = 0;
-  Session.DropFileLine.reset();
-  Session.InactiveLimit = 5;
-  Session.InactiveLeft = 5;
-  Session.Snoop = true;
+  Session.CurBack = start.CurBack;
+  Session.CurFore = start.CurFore;
+  Session.CurBlink = start.CurBlink;
+  Session.FossilFound = start.FossilFound;
+  Session.ComPort = start.ComPort;
+  Session.NodeNumber = start.NodeNumber;
+  Session.DropFileLine = start.DropFileLine;
+  Session.InactiveLimit = start.InactiveLimit;
+  Session.InactiveLeft = start.InactiveLeft;
+  Session.Snoop = start.Snoop;
 
   Session.StartDate = std::string_view(DateText());
   Session.StartTime = std::string_view(TimeText());
 
-  Session.ExtendedKey = false;
+  Session.ExtendedKey = start.ExtendedKey;
 
-  Session.ExitHook = NoExitHook;
+  Session.ExitHook = start.ExitHook;
   SetExitProcedure(DoorShutdown);
 
   // A POSIX system counts as a DOS newer than version 2, where SHARE can be asked for. No retry

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "door/comm/fossil.h"
-#include "door/comm/input.h"
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
+#include "door/session/session_poll.h"
 #include "platform/console/local_console.h"
 #include "platform/line/fossil_driver.h"
 #include "support/kit_test.h"

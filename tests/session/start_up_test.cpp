@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "door/comm/exit_path.h"
-#include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/screen/screen_manager.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "door/session/session_poll.h"
 #include "platform/run/halt.h"
 #include "session/session_test.h"
 
@@ -82,6 +82,52 @@ TEST_F(StartUpTest, ARunStartsLocalWithTheDoorsOwnExitAndTheClockOfItsStart) {
   EXPECT_TRUE(Session.StartDate == dateBefore || Session.StartDate == DateText());
   EXPECT_TRUE(Session.StartTime == timeBefore || Session.StartTime == timeAfter)
       << Session.StartTime.str();
+}
+
+TEST_F(StartUpTest, DefaultsResetTheSessionsStateAndKeepWhatStartUpDetected) {
+  DirtySession();
+  Session.LastSlot = 300;
+  Session.LastMinute = 700;
+  Session.AnsiGraphics = 1;
+  Session.CurBack = 4;
+  Session.CurFore = 2;
+  Session.CurBlink = 1;
+  Session.NodeNumber = 9;
+  Session.DropFileLine = HandedLine{};
+  Session.InactiveLimit = 9;
+  Session.ExtendedKey = true;
+  // Detected before the defaults are set.
+  Session.OutBuff = true;
+  Session.DesqView = true;
+  Session.VideoBase = 0xB000;
+  Session.SnowCheck = true;
+  ASSERT_EQ(RunKit(SetDoorDefaults), 0);
+
+  for (const auto& text : Session.StatusTop) EXPECT_EQ(text.str(), "");
+  for (const auto& text : Session.StatusBottom) EXPECT_EQ(text.str(), "");
+  EXPECT_EQ(Session.StatusPage, 1);
+  EXPECT_EQ(Session.TimeLeft, 5);
+  EXPECT_EQ(Session.LastSlot, 0);
+  EXPECT_EQ(Session.LastMinute, 0);
+  EXPECT_EQ(Session.AnsiGraphics, 0);
+  EXPECT_TRUE(Session.LocalMode);
+  EXPECT_FALSE(Session.StatusLine);
+  EXPECT_EQ(Session.CurBack, 0);
+  EXPECT_EQ(Session.CurFore, 15);
+  EXPECT_EQ(Session.CurBlink, 0);
+  EXPECT_FALSE(Session.FossilFound);
+  EXPECT_EQ(Session.ComPort, 0);
+  EXPECT_EQ(Session.NodeNumber, 0);
+  EXPECT_FALSE(Session.DropFileLine.has_value());
+  EXPECT_EQ(Session.InactiveLimit, 5);
+  EXPECT_EQ(Session.InactiveLeft, 5);
+  EXPECT_TRUE(Session.Snoop);
+  EXPECT_FALSE(Session.ExtendedKey);
+
+  EXPECT_TRUE(Session.OutBuff);
+  EXPECT_TRUE(Session.DesqView);
+  EXPECT_EQ(Session.VideoBase, 0xB000);
+  EXPECT_TRUE(Session.SnowCheck);
 }
 
 TEST_F(StartUpTest, ARemoteCallerIsSnoopedOnOnceThePortIsKnown) {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/comm/fossil.h"
-#include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/session_poll.h"
 #include "platform/console/local_console.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"

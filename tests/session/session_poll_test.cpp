@@ -1,0 +1,81 @@
+#include "door/session/session_poll.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "door/session/door_session.h"
+#include "platform/run/event_wait.h"
+#include "platform/console/local_console.h"
+#include "support/kit_test.h"
+
+namespace {
+
+using SessionPollTest = KitTest;
+
+TEST_F(SessionPollTest, MinuteTickWarnsThenDropsAnIdleCaller) {
+  StartRemoteSession(0);
+  Session.Waiting = true;
+  Session.InactiveLeft = 2;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 0);
+  EXPECT_EQ(CallerBytes(), "\a");
+  EXPECT_EQ(LocalBytes(), "");
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 3);
+  EXPECT_EQ(CallerBytes(), "\a\a\a\a");
+  EXPECT_EQ(Session.TimeLeft, 58);
+}
+
+TEST_F(SessionPollTest, InactivityEndsALocalSessionTooWithoutBells) {
+  Session.Waiting = true;
+  Session.InactiveLeft = 1;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 3);
+  EXPECT_TRUE(Fossil().Calls().empty());
+  EXPECT_EQ(LocalBytes(), "");
+}
+
+TEST_F(SessionPollTest, MinuteTickCountsInactivityOnlyWhileWaiting) {
+  StartRemoteSession(0);
+  Session.InactiveLeft = 1;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 0);
+  EXPECT_EQ(Session.InactiveLeft, 1);
+  EXPECT_EQ(CallerBytes(), "");
+}
+
+TEST_F(SessionPollTest, MinuteTickEndsTheRunWhenTimeRunsOut) {
+  StartRemoteSession(0);
+  Session.TimeLeft = 1;
+  Session.Waiting = true;
+  EXPECT_EQ(RunKit([] { MinuteTick(); }), 2);
+  EXPECT_EQ(Session.TimeLeft, 0);
+}
+
+TEST_F(SessionPollTest, PollSessionRedrawsTheStatusLineAtANewSlot) {
+  StartRemoteSession(0);
+  Session.StatusLine = true;
+  Session.LastSlot = 720;  // no slot of the clock
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).attr, 0x70);
+  EXPECT_LT(Session.LastSlot, 720);
+}
+
+TEST_F(SessionPollTest, PollSessionEndsARemoteRunWhenCarrierIsLost) {
+  StartRemoteSession(0);
+  Fossil().SetCarrier(false);
+  EXPECT_EQ(RunKit([] { PollSession(); }), 1);
+  Session.LocalMode = true;
+  EXPECT_EQ(RunKit([] { PollSession(); }), 0);
+}
+
+// In a child process of its own: the signal stays there.
+TEST_F(SessionPollTest, HangupSignalEndsEvenALocalRunAsCarrierLoss) {
+  EXPECT_EXIT(
+      {
+        InstallHangupHandlers();
+        if (RunKit([] { PollSession(); }) != 0) std::exit(10);
+        std::raise(SIGHUP);
+        if (!HangupRequested()) std::exit(11);
+        std::exit(RunKit([] { PollSession(); }));
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

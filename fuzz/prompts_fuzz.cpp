@@ -8,7 +8,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
-#include "vote/prompts.h"
+#include "vote/prompt_codes.h"
 #include "vote/vote_record.h"
 
 namespace {

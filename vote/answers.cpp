@@ -5,7 +5,8 @@
 #include "door/comm/output.h"
 #include "platform/files/dos_file.h"
 #include "platform/console/local_console.h"
-#include "vote/prompts.h"
+#include "vote/dialogue.h"
+#include "vote/prompt_codes.h"
 #include "vote/vote_run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "util/control_codes.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
-#include "vote/prompts.h"
+#include "vote/dialogue.h"
 #include "vote/queue_snapshot.h"
 #include "vote/vote_queue.h"
 #include "vote/vote_run.h"

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "util/showable_text.h"
-#include "vote/vote_queue.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
-#include "door/screen/show_file.h"
 #include "door/session/door_session.h"
 #include "door/session/start_up.h"
 #include "platform/files/dos_file.h"
@@ -14,9 +13,11 @@
 #include "platform/console/local_console.h"
 #include "util/text_helpers.h"
 #include "vote/bbs_files.h"
+#include "vote/dialogue.h"
 #include "vote/maintenance.h"
 #include "vote/pending_vote.h"
 #include "vote/prompts.h"
+#include "vote/screens.h"
 #include "vote/top_menu.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kWelcomeScreenLimit = 40;
 constexpr std::string_view kMaintenanceParameter = "*";
 
 // Ends the run as every orderly end does: the halt with code 0, during which the end-of-run
@@ -95,7 +95,7 @@ void NewUserRoad(VoteRun& run) {
       FindOrAddQueueEntry(run.Queue, run.CallerNumber, Session.UserName.str());
   run.CurrentRecord = queued.Entry;
   if (queued.NewlyQueued) {
-    ShowScreen("ADDEDNUV.ANS");
+    ShowScreen(kAddedScreen);
   } else {
     ShowVoteStatistics(run);
   }
@@ -110,22 +110,6 @@ void MaintenanceStep(VoteRun& run) {
 }
 
 }  // namespace
-
-void ShowScreen(std::string_view fileName) { ShowFile(fileName); }
-
-bool ShowIfPresent(std::string_view fileName) {
-  RecordFile probe;
-  if (OpenRecordFile(probe, fileName, 1) != kDosOk) return false;
-  CloseRecordFile(probe);
-  ShowScreen(fileName);
-  return true;
-}
-
-void ShowWelcome() {
-  for (int n = 1; n <= kWelcomeScreenLimit; ++n) {
-    if (!ShowIfPresent("VOTEWEL" + NumberText(n) + ".ANS")) return;
-  }
-}
 
 void RunVoteDoor(VoteRun& run, std::string_view firstParameter) {
   Session.ExitHook = [&run] { RecordPendingVote(run); };

@@ -9,23 +9,22 @@
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
-#include "platform/files/dos_file.h"
 #include "util/showable_text.h"
 #include "util/text_helpers.h"
 #include "vote/answers.h"
 #include "vote/ballot.h"
+#include "vote/dialogue.h"
 #include "vote/maintenance.h"
 #include "vote/pending_vote.h"
+#include "vote/prompt_codes.h"
 #include "vote/prompts.h"
 #include "vote/queue_snapshot.h"
-#include "vote/session_driver.h"
+#include "vote/screens.h"
 #include "vote/vote_config.h"
 #include "vote/vote_queue.h"
 #include "vote/vote_run.h"
 
 namespace {
-
-constexpr std::string_view kCardFileName = "NUV3.ANS";
 
 constexpr std::string_view kEntryClosed = "That new user's vote has already closed.";
 constexpr std::string_view kAlreadyVoted = "You have already voted on that new user.";
@@ -64,34 +63,39 @@ char ReadVoteKey() {
   }
 }
 
-// Counts the vote in the dialogue's copy, so the prompt codes show it, and confirms it.
-void CountVoteInCopy(VoteRun& run, char key) {
-  VoteRecord& copy = run.CurrentRecord;
-  int16_t& count = key == 'Y' ? copy.YesVotes : key == 'N' ? copy.NoVotes : copy.AbstainVotes;
-  ++count;
+// The dialogue's copy of the entry: the fresh one with the cast as it stands so far, so that
+// the prompt codes show it.
+void CopyWithVote(VoteRun& run, const VoteRecord& fresh, const VoteCast& cast) {
+  run.CurrentRecord = fresh;
+  ApplyVote(run.CurrentRecord, cast);
+}
+
+// Confirms the key; its line speaks of the voters before the caller, who joins them after it.
+void ConfirmVote(VoteRun& run, const VoteRecord& fresh, const VoteCast& cast) {
+  run.CurrentRecord = fresh;
+  CountVoteKey(run.CurrentRecord, cast.Key);
   NewLine();
-  ShowPromptLine(run, key == 'Y' ? kYesVoteLine : key == 'N' ? kNoVoteLine : kAbstainVoteLine);
-  copy.Voters[copy.VoterCount] = run.CallerNumber;
-  ++copy.VoterCount;
+  ShowPromptLine(run, cast.Key == 'Y'   ? kYesVoteLine
+                      : cast.Key == 'N' ? kNoVoteLine
+                                        : kAbstainVoteLine);
+  CopyWithVote(run, fresh, cast);
   NewLine();
 }
 
-// Asks for a comment when the entry has room for one; fills the cast with it.
-void AskForComment(VoteRun& run, VoteCast& cast) {
-  VoteRecord& copy = run.CurrentRecord;
-  if (!run.Config.AllowComments || copy.CommentCount >= kMaxComments) return;
+// Asks for a comment when the entry has room for one; fills the cast with it. The comment
+// counts in the copy from the caller's yes on, while it is typed.
+void AskForComment(VoteRun& run, const VoteRecord& fresh, VoteCast& cast) {
+  if (!run.Config.AllowComments || fresh.CommentCount >= kMaxComments) return;
   if (!AskPrompt(run, kCommentQuestionLine)) return;
-  const int slot = copy.CommentCount++;
+  cast.WithComment = true;
+  cast.Author = ProperCase(Session.UserName);
+  CopyWithVote(run, fresh, cast);
   NewLine();
   ShowPromptLine(run, kCommentHeadingLine);
   ShowPromptText(run, kCommentInputLine);
   std::string comment;
   GetLine(comment, "", 0, static_cast<int>(kCommentLength));
-  cast.WithComment = true;
   cast.Comment = CutText(comment, kCommentLength);
-  cast.Author = ProperCase(Session.UserName);
-  copy.Comments[slot] = cast.Comment;
-  copy.CommentAuthors[slot] = cast.Author;
 }
 
 void ReportVoteResult(const VoteRun& run, const VoteResult& result) {
@@ -114,10 +118,10 @@ MenuAction ActOnChoice(VoteRun& run, const std::string& choice) {
     return MenuAction::Quit;
   }
   if (choice == "?") {
-    ShowScreen("NUVMENU.ANS");
+    ShowScreen(kCommandMenuScreen);
     PressAnyKey(run);
   } else if (choice == "|") {
-    ShowScreen("NUVINFO.ANS");
+    ShowScreen(kInfoScreen);
     PressAnyKey(run);
   } else if (choice == "*") {
     if (run.CallerLevel >= run.Config.SysopLevel) QueueMaintenance(run);
@@ -129,7 +133,7 @@ MenuAction ActOnChoice(VoteRun& run, const std::string& choice) {
 }
 
 void ShowMenuPass(const VoteRun& run) {
-  ShowScreen("TOPMENU.ANS");
+  ShowScreen(kTopMenuScreen);
   NewLine();
   for (int k = 1; k <= run.Ballot.Count; ++k) {
     SayLine(ExpandListLine(PromptLine(run.Prompts, kBallotEntryLine), k,
@@ -150,19 +154,6 @@ void RefreshBallot(VoteRun& run) {
       });
   if (last) run.CurrentRecord = *last;
   run.Ballot = ballot;
-}
-
-void ShowVoteCard(const VoteRun& run) {
-  if (!FileExists(kCardFileName)) {
-    SayLine("NUV3.ANS Missing, Please inform SysOp");
-    return;
-  }
-  TextFile card;
-  const int error = OpenTextFile(card, kCardFileName, LineRule::ScreenLineEnd);
-  if (error != kDosOk) FatalFileError(kCardFileName, error);
-  std::string line;
-  while (ReadTextLine(card, line)) SayLine(ExpandCardLine(line, run.CurrentRecord));
-  CloseTextFile(card);
 }
 
 void CastVote(VoteRun& run, int n) {
@@ -205,8 +196,8 @@ void CastVote(VoteRun& run, int n) {
   // From here the caller counts on the vote: a run that ends before its write is through
   // writes it.
   HoldPendingVote(run, cast);
-  CountVoteInCopy(run, cast.Key);
-  AskForComment(run, cast);
+  ConfirmVote(run, *fresh, cast);
+  AskForComment(run, *fresh, cast);
   HoldPendingVote(run, cast);  // with the comment, now that it is complete
   const VoteResult result = RecordVote(run.Queue, cast, run.Config, run.Bbs);
   DropPendingVote(run);

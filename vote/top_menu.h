@@ -8,5 +8,3 @@ void TopMenu(VoteRun& run);
 void RefreshBallot(VoteRun& run);
 // Votes on ballot entry n (1..run.Ballot.Count).
 void CastVote(VoteRun& run, int n);
-// NUV3.ANS, its codes from the run's CurrentRecord.
-void ShowVoteCard(const VoteRun& run);

@@ -1,7 +1,6 @@
 #include "vote/vote_queue.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -152,20 +151,6 @@ void CarryOutDecision(RecordFile& file, int32_t record, RecordBytes& bytes, Deci
     advance(DecisionStep::Logged);
   }
   RemoveLocked(file, record);
-}
-
-void CountVote(VoteRecord& entry, char key) {
-  switch (std::toupper(static_cast<unsigned char>(key))) {
-    case 'Y':
-      ++entry.YesVotes;
-      break;
-    case 'N':
-      ++entry.NoVotes;
-      break;
-    default:
-      ++entry.AbstainVotes;
-      break;
-  }
 }
 
 }  // namespace
@@ -331,18 +316,7 @@ VoteResult RecordVote(RecordFile& queue, const VoteCast& cast, const VoteConfig&
     return result;
   }
 
-  CountVote(entry, cast.Key);
-  entry.Voters[entry.VoterCount] = cast.Voter;
-  ++entry.VoterCount;
-  if (cast.WithComment) {
-    if (entry.CommentCount < kMaxComments) {
-      entry.Comments[entry.CommentCount] = cast.Comment;
-      entry.CommentAuthors[entry.CommentCount] = cast.Author;
-      ++entry.CommentCount;
-    } else {
-      result.CommentDropped = true;
-    }
-  }
+  result.CommentDropped = !ApplyVote(entry, cast);
   EncodeVoteRecord(entry, bytes);
   const VoteDecision decision = DecideOnCounts(entry, config);
   const DecisionMark mark{decision, DecisionStep::Begun, {}};

@@ -33,10 +33,9 @@
 #include "vote/bbs_files.h"
 #include "vote/decision_log.h"
 #include "vote/decision_mark.h"
+#include "vote/vote_cast.h"
 #include "vote/vote_config.h"
 #include "vote/vote_record.h"
-
-constexpr std::string_view kQueueFileName = "TNUV.DAT";
 
 // The exclusive lock for one read or read-modify-write of the queue.
 class QueueLock {
@@ -116,15 +115,6 @@ SettledDecision SettleDecision(RecordFile& queue, int16_t userNumber, const Vote
 // SettleDecision for a decision the entry's record shows begun; true when one was finished.
 bool FinishBegunDecision(RecordFile& queue, int16_t userNumber, const VoteConfig& config,
                          const BbsSettings& bbs);
-
-struct VoteCast {
-  int16_t UserNumber = 0;  // the entry voted on, by its key
-  int16_t Voter = 0;       // the caller's record number in USERS.DAT
-  char Key = 'A';          // 'Y' or 'N' (either case); any other key counts as 'A'
-  bool WithComment = false;
-  std::string Comment;  // cut to 60 characters
-  std::string Author;   // cut to 255 characters
-};
 
 enum class VoteOutcome {
   Recorded,      // the vote is on disk

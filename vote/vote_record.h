@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "util/limited_text.h"
 #include "vote/record_layout.h"
+
+// The queue file, looked up as a DOS name.
+constexpr std::string_view kQueueFileName = "TNUV.DAT";
 
 constexpr std::size_t kVoteRecordSize = 6708;
 constexpr int kMaxVoters = 50;

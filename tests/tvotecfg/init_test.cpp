@@ -6,7 +6,7 @@
 #include <set>
 
 #include "tests/tvotecfg/tool_process.h"
-#include "vote/prompts.h"
+#include "vote/prompt_codes.h"
 
 namespace {
 

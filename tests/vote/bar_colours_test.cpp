@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vote/prompts.h"
+#include "vote/prompt_codes.h"
 
 namespace {
 

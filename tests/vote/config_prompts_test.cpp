@@ -7,6 +7,8 @@
 
 #include "door/comm/input.h"
 #include "support/case_name.h"
+#include "vote/dialogue.h"
+#include "vote/prompt_codes.h"
 #include "vote/record_bytes.h"
 #include "vote_test.h"
 

@@ -15,7 +15,7 @@
 
 #include "util/limited_text.h"
 #include "util/text_helpers.h"
-#include "vote/prompts.h"
+#include "vote/prompt_codes.h"
 
 namespace reference {
 

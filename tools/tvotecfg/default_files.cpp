@@ -5,6 +5,8 @@
 
 #include "tools/tvotecfg/ansi_art.h"
 #include "util/control_codes.h"
+#include "vote/prompts.h"
+#include "vote/screens.h"
 
 namespace {
 
@@ -175,13 +177,13 @@ std::vector<std::string> DefaultPromptLines() {
 
 std::vector<DoorFile> DefaultDoorFiles() {
   return {
-      {"TVOTE.DAT", TvoteDat()},
-      {"TSTRING.TXT", TstringTxt()},
-      {"TOPMENU.ANS", TopMenuScreen()},
-      {"NUVMENU.ANS", CommandMenuScreen()},
-      {"NUVINFO.ANS", InfoScreen()},
-      {"ADDEDNUV.ANS", AddedScreen()},
-      {"NUV3.ANS", VoteCardScreen()},
-      {"VOTEWEL1.ANS", WelcomeScreen()},
+      {std::string(kConfigFileName), TvoteDat()},
+      {std::string(kPromptFileName), TstringTxt()},
+      {std::string(kTopMenuScreen), TopMenuScreen()},
+      {std::string(kCommandMenuScreen), CommandMenuScreen()},
+      {std::string(kInfoScreen), InfoScreen()},
+      {std::string(kAddedScreen), AddedScreen()},
+      {std::string(kVoteCardScreen), VoteCardScreen()},
+      {WelcomeScreenName(1), WelcomeScreen()},
   };
 }

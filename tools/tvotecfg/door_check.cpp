@@ -30,18 +30,16 @@
 #include "util/text_helpers.h"
 #include "vote/vote_queue.h"
 #include "vote/bbs_files.h"
+#include "vote/prompt_codes.h"
 #include "vote/prompts.h"
+#include "vote/screens.h"
 #include "vote/vote_config.h"
 #include "vote/vote_record.h"
 #include "vote/answers.h"
 
 namespace {
 
-constexpr char kFirstWelcome[] = "VOTEWEL1.ANS";
 constexpr std::string_view kDropFileName = "DORINFO1.DEF";
-constexpr int kMaxWelcomeScreens = 40;
-constexpr std::array kScreens{"TOPMENU.ANS", "NUVMENU.ANS", "NUVINFO.ANS", "ADDEDNUV.ANS",
-                              "NUV3.ANS"};
 
 struct HostFile {
   std::string path;  // "" when missing
@@ -224,23 +222,25 @@ void CheckPrompts(Findings& findings) {
 }
 
 void CheckScreens(Findings& findings) {
-  for (const char* screen : kScreens) {
+  for (const std::string_view screen : kFixedScreens) {
     const HostFile file = Find(screen);
     if (file.path.empty()) {
-      findings.Problem(std::string(screen) + " is missing: callers see \"ShowFile Error: missing file\"" +
-                           (std::string_view(screen) == "NUV3.ANS" ? " (the vote card: \"NUV3.ANS Missing\")" : ""),
+      const std::string card =
+          screen == kVoteCardScreen ? " (the vote card: \"" + std::string(screen) + " Missing\")" : "";
+      findings.Problem(std::string(screen) + " is missing: callers see \"ShowFile Error: missing file\"" + card,
                        true);
     } else {
       CheckReadable(file, screen, findings);
     }
   }
-  if (Find(kFirstWelcome).path.empty()) {
-    findings.Note("there is no VOTEWEL1.ANS, so no welcome screen is shown");
+  const std::string firstWelcome = WelcomeScreenName(1);
+  if (Find(firstWelcome).path.empty()) {
+    findings.Note("there is no " + firstWelcome + ", so no welcome screen is shown");
     return;
   }
   // Welcome screens are shown only when they open for writing, up to the first absent one.
-  for (int n = 1; n <= kMaxWelcomeScreens; ++n) {
-    const std::string name = "VOTEWEL" + std::to_string(n) + ".ANS";
+  for (int n = 1; n <= kWelcomeScreenLimit; ++n) {
+    const std::string name = WelcomeScreenName(n);
     const HostFile file = Find(name);
     if (file.path.empty() || !CheckReadable(file, name, findings)) break;
     if (!file.writable) {

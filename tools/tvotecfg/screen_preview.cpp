@@ -13,8 +13,10 @@
 #include "tools/tvotecfg/host_files.h"
 #include "util/control_codes.h"
 #include "util/text_helpers.h"
+#include "vote/dialogue.h"
+#include "vote/prompt_codes.h"
 #include "vote/prompts.h"
-#include "vote/top_menu.h"
+#include "vote/screens.h"
 #include "vote/vote_run.h"
 
 namespace {
@@ -86,7 +88,7 @@ void SetSampleEntry(VoteRun& run) {
 void ShowPromptLines(const VoteRun& run) {
   const std::optional<PromptStrings> prompts = LoadPromptStrings();
   if (!prompts) {
-    SayLine("TSTRING.TXT cannot be opened");
+    SayLine(std::string(kPromptFileName) + " cannot be opened");
     return;
   }
   for (int n = 1; n <= kPromptLineCount; ++n) {
@@ -122,7 +124,7 @@ void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
   // Stays installed: the run's clean-up drains the caller's line once more at the end.
   InstallFossilDriver(std::make_unique<CaptureFossil>(std::move(sink)));
   const std::string name = UpperText(fileName);
-  if (name == "NUV3.ANS") {
+  if (name == kVoteCardScreen) {
     ShowVoteCard(run);
   } else if (name == "TSTRING.TXT") {
     ShowPromptLines(run);

@@ -8,11 +8,11 @@
 
 struct VoteRun;
 
-inline constexpr std::string_view kTopMenuScreen = "TOPMENU.ANS";   // above the ballot
+inline constexpr std::string_view kTopMenuScreen = "TOPMENU.ANS";      // above the ballot
 inline constexpr std::string_view kCommandMenuScreen = "NUVMENU.ANS";  // the menu's choices (?)
-inline constexpr std::string_view kInfoScreen = "NUVINFO.ANS";      // about the vote (|)
-inline constexpr std::string_view kAddedScreen = "ADDEDNUV.ANS";    // a new user just queued
-inline constexpr std::string_view kVoteCardScreen = "NUV3.ANS";     // the entry voted on, coded
+inline constexpr std::string_view kInfoScreen = "NUVINFO.ANS";         // about the vote (|)
+inline constexpr std::string_view kAddedScreen = "ADDEDNUV.ANS";       // a new user just queued
+inline constexpr std::string_view kVoteCardScreen = "NUV3.ANS";        // the entry voted on, coded
 // The screens every door directory holds, in the order the tool writes and checks them.
 inline constexpr std::array kFixedScreens{kTopMenuScreen, kCommandMenuScreen, kInfoScreen,
                                           kAddedScreen, kVoteCardScreen};

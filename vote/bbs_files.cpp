@@ -17,8 +17,8 @@ constexpr int32_t kUsersPerRead = 64;
 void OpenUserFile(RecordFile& file, const BbsSettings& bbs, std::string_view name,
                   std::size_t recordSize) {
   std::string path = bbs.DataPath.str() + std::string(name);
-  int error = OpenRecordFile(file, path, recordSize);
-  if (error != kDosOk) FatalFileError(path, error);
+  const DosResult error = OpenRecordFile(file, path, recordSize);
+  if (!error.Ok()) FatalFileError(path, error);
 }
 
 // One record read, changed and written back under the file's lock.
@@ -121,21 +121,28 @@ void MarkIndexDeleted(std::span<uint8_t> indexRecord) {
   PutField(indexRecord, UserIndexField::kDeleted, true);
 }
 
-BbsSettings ReadBbsSettings(const VoteConfig& voteConfig) {
+BbsConfig ReadBbsConfig() {
   RecordFile file;
-  int error = OpenRecordFile(file, kBbsConfigFileName, kBbsConfigSize);
-  if (error != kDosOk) FatalFileError(kBbsConfigFileName, error);
+  const DosResult error = OpenRecordFile(file, kBbsConfigFileName, kBbsConfigSize);
+  if (!error.Ok()) FatalFileError(kBbsConfigFileName, error);
   RecordBytes bytes(kBbsConfigSize);
   ReadRecord(file, 0, bytes);
-  const BbsConfig config = DecodeBbsConfig(bytes);
+  return DecodeBbsConfig(bytes);
+}
+
+BbsSettings DeriveBbsSettings(const BbsConfig& config, const VoteConfig& voteConfig) {
   BbsSettings bbs;
   // An invalid letter is refused at start-up; no profile is taken for it here.
   bbs.Profile = ProfileLetterValid(voteConfig)
-                    ? config.Profiles[voteConfig.ProfileLetter - 'A']
+                    ? config.Profiles[static_cast<std::size_t>(voteConfig.ProfileLetter - 'A')]
                     : ValidationProfile{};
   bbs.AnswerPath = config.AnswerPath.str();
   bbs.DataPath = config.DataPath.str();
   return bbs;
+}
+
+BbsSettings ReadBbsSettings(const VoteConfig& voteConfig) {
+  return DeriveBbsSettings(ReadBbsConfig(), voteConfig);
 }
 
 std::optional<int16_t> FindCaller(const BbsSettings& bbs, std::string_view userName) {
@@ -201,7 +208,7 @@ void DeleteUser(const BbsSettings& bbs, int16_t user) {
   RecordFile index;
   OpenUserFile(index, bbs, kIndexFileName, kUserIndexSize);
   RecordFileLock lock(index);
-  const int32_t first = 2 * static_cast<int32_t>(user) - 1;
+  const int32_t first = FirstIndexRecord(user);
   ChangeRecord(index, first, MarkIndexDeleted);
   ChangeRecord(index, first + 1, MarkIndexDeleted);
 }

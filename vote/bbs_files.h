@@ -106,6 +106,14 @@ inline constexpr auto kUserIndexLayout =
 static_assert(LayoutIsOrdered(kUserIndexLayout));
 static_assert(LayoutEnd(kUserIndexLayout) <= kUserIndexSize);
 
+// User u's two USERS.IDX records are 2u - 1 and 2u; record 0 is no caller's.
+constexpr int32_t FirstIndexRecord(int32_t user) { return 2 * user - 1; }
+constexpr int32_t IndexRecordUser(int32_t record) { return (record + 1) / 2; }
+// The records USERS.IDX holds at least when it has both of user u's.
+constexpr int32_t IndexRecordsFor(int32_t user) { return FirstIndexRecord(user) + 2; }
+static_assert(IndexRecordUser(FirstIndexRecord(7)) == 7 &&
+              IndexRecordUser(FirstIndexRecord(7) + 1) == 7);
+
 // A validation profile; the meaning of each value is the BBS's, the door copies or adds it.
 struct ValidationProfile {
   uint8_t SecurityLevel = 0;
@@ -156,8 +164,12 @@ void ApplyValidation(std::span<uint8_t> user, const ValidationProfile& profile,
 void MarkUserDeleted(std::span<uint8_t> user);
 void MarkIndexDeleted(std::span<uint8_t> indexRecord);
 
-// RENEGADE.DAT's paths and the profile `config` chooses (none for an invalid letter). A file
-// that cannot be opened or read is fatal.
+// RENEGADE.DAT's record 0. A file that cannot be opened or read is fatal.
+BbsConfig ReadBbsConfig();
+// What a run keeps of `bbs`: its paths and the profile `config` chooses (none for a letter
+// outside A to Z).
+BbsSettings DeriveBbsSettings(const BbsConfig& bbs, const VoteConfig& config);
+// ReadBbsConfig, then DeriveBbsSettings.
 BbsSettings ReadBbsSettings(const VoteConfig& config);
 // The first record of USERS.DAT in bbs.DataPath whose name is `userName` in any case, or
 // nothing when there is none or that first match is record 0 (no caller). A file that cannot

@@ -31,9 +31,10 @@ void AppendDecision(DecisionEvent event, const VoteRecord& entry) {
   std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.hour, now.minute, now.second);
   decision.Time = stamp;
   decision.Node = DecisionNode();
-  const int error = AppendLockedText(kDecisionLogName, EncodeDecision(decision));
-  if (error == kDosOk) return;
-  WriteDebug(std::string(kDecisionLogName) + " not written (" + std::string(DosErrorText(error)) +
+  const DosResult appended = AppendLockedText(kDecisionLogName, EncodeDecision(decision));
+  if (appended.Ok()) return;
+  WriteDebug(std::string(kDecisionLogName) + " not written (" +
+             std::string(DosErrorText(appended.dosError)) +
              "): " + std::string(DecisionEventName(event)) + " user " +
              std::to_string(entry.UserNumber));
 }

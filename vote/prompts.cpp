@@ -4,9 +4,9 @@
 
 std::optional<PromptStrings> LoadPromptStrings(int* openError) {
   TextFile file;
-  const int error = OpenTextFile(file, kPromptFileName);
-  if (openError != nullptr) *openError = error;
-  if (error != kDosOk) return std::nullopt;
+  const DosResult error = OpenTextFile(file, kPromptFileName);
+  if (openError != nullptr) *openError = error.dosError;
+  if (!error.Ok()) return std::nullopt;
   PromptStrings prompts;
   std::string line;
   for (int n = 1; n <= kPromptLineCount; ++n) {

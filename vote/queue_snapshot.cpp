@@ -11,8 +11,8 @@ namespace {
 // Opens TNUV.DAT, runs `read` under its lock and closes the file again.
 void UnderQueueLock(const std::function<void(QueueLock&)>& read) {
   RecordFile file;
-  const int error = OpenRecordFile(file, kQueueFileName, kVoteRecordSize);
-  if (error != kDosOk) FatalFileError(kQueueFileName, error);
+  const DosResult error = OpenRecordFile(file, kQueueFileName, kVoteRecordSize);
+  if (!error.Ok()) FatalFileError(kQueueFileName, error);
   {
     QueueLock lock(file);
     read(lock);

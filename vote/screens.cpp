@@ -30,8 +30,8 @@ void ShowVoteCard(const VoteRun& run) {
     return;
   }
   TextFile card;
-  const int error = OpenTextFile(card, kVoteCardScreen, LineRule::ScreenLineEnd);
-  if (error != kDosOk) FatalFileError(kVoteCardScreen, error);
+  const DosResult error = OpenTextFile(card, kVoteCardScreen, LineRule::ScreenLineEnd);
+  if (!error.Ok()) FatalFileError(kVoteCardScreen, error);
   std::string line;
   while (ReadTextLine(card, line)) SayLine(ExpandCardLine(line, run.CurrentRecord));
   CloseTextFile(card);

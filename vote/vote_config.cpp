@@ -1,7 +1,5 @@
 #include "vote/vote_config.h"
 
-#include <array>
-
 #include "platform/files/dos_file.h"
 
 namespace {
@@ -34,13 +32,26 @@ void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record) {
   PutField(record, F::kProfileLetter, config.ProfileLetter);
 }
 
+std::optional<VoteConfig> VoteConfigFromBytes(std::span<const uint8_t> file) {
+  if (file.size() < kVoteConfigSize) return std::nullopt;
+  return DecodeVoteConfig(file.first(kVoteConfigSize));
+}
+
+VoteConfigRecord ReadVoteConfigRecord(RecordFile& file) {
+  VoteConfigRecord read;
+  read.opened = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
+  if (!read.opened.Ok()) return read;
+  read.shortFile = RecordCount(file) < 1;
+  if (!read.shortFile) ReadRecord(file, 0, read.bytes);
+  return read;
+}
+
 std::optional<VoteConfig> LoadVoteConfig(int* openError) {
   RecordFile file;
-  const int error = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
-  if (openError != nullptr) *openError = error;
-  if (error != kDosOk) return std::nullopt;
-  std::array<uint8_t, kVoteConfigSize> record{};
-  ReadRecord(file, 0, record);
-  CloseRecordFile(file);
-  return DecodeVoteConfig(record);
+  const VoteConfigRecord read = ReadVoteConfigRecord(file);
+  if (openError != nullptr) *openError = read.opened.dosError;
+  if (!read.opened.Ok()) return std::nullopt;
+  // As a read past the end of the file.
+  if (read.shortFile) FatalFileError(kConfigFileName, kDosDiskRead);
+  return DecodeVoteConfig(read.bytes);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // TVOTE.DAT: the door's one configuration record.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "platform/files/dos_file.h"
 #include "util/limited_text.h"
 #include "vote/record_layout.h"
 
@@ -53,6 +55,20 @@ struct VoteConfig {
 VoteConfig DecodeVoteConfig(std::span<const uint8_t> record);
 // Writes the fields into `record`; every other byte (and what follows the note) is kept.
 void EncodeVoteConfig(const VoteConfig& config, std::span<uint8_t> record);
+
+// The configuration in a whole file's bytes; nothing when they are shorter than its record.
+std::optional<VoteConfig> VoteConfigFromBytes(std::span<const uint8_t> file);
+
+// Record 0 of TVOTE.DAT, read from the file opened read/write.
+struct VoteConfigRecord {
+  DosResult opened;        // the open's outcome
+  bool shortFile = false;  // opened, but shorter than its record: nothing read
+  std::array<uint8_t, kVoteConfigSize> bytes{};
+  bool Read() const { return opened.Ok() && !shortFile; }
+};
+// Opens TVOTE.DAT read/write as `file` (left open for a write back) and reads record 0; a read
+// error is fatal, nothing else is.
+VoteConfigRecord ReadVoteConfigRecord(RecordFile& file);
 
 // Record 0 of TVOTE.DAT. Nothing when the file cannot be opened for reading and writing (a
 // read-only file counts as absent; `openError`, when given, then says why); a file shorter

@@ -17,15 +17,15 @@ constexpr int32_t kNotFound = -1;
 constexpr int32_t kRecordsPerRead = 16;
 
 
-int ReopenQueue(RecordFile& queue) {
+DosResult ReopenQueue(RecordFile& queue) {
   return OpenRecordFile(queue, kQueueFileName, kVoteRecordSize);
 }
 
 // The queue handle, opened on first use; a file that cannot be opened is fatal here.
 RecordFile& OpenedQueue(RecordFile& queue) {
   if (!IsOpen(queue)) {
-    int error = ReopenQueue(queue);
-    if (error != kDosOk) FatalFileError(kQueueFileName, error);
+    const DosResult error = ReopenQueue(queue);
+    if (!error.Ok()) FatalFileError(kQueueFileName, error);
   }
   return queue;
 }
@@ -205,8 +205,8 @@ QueueEntry FindOrAddQueueEntry(RecordFile& queue, int16_t callerNumber,
   QueueEntry result;
   const bool created = !OpenQueueFile(queue);
   if (created) {
-    int error = OpenOrCreateRecordFile(queue, kQueueFileName, kVoteRecordSize);
-    if (error != kDosOk) FatalFileError(kQueueFileName, error);
+    const DosResult error = OpenOrCreateRecordFile(queue, kQueueFileName, kVoteRecordSize);
+    if (!error.Ok()) FatalFileError(kQueueFileName, error);
   }
   {
     // Search and append under one lock, so that two nodes never queue the same user twice.
@@ -252,9 +252,20 @@ bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
   return true;
 }
 
-VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config) {
-  if (entry.NoVotes == config.NoVotesNeeded) return VoteDecision::Delete;
-  if (entry.YesVotes == config.YesVotesNeeded) return VoteDecision::Validate;
+bool ThresholdReachable(int16_t needed) { return needed >= 1 && needed <= kMaxVoters; }
+
+VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config,
+                            ThresholdReach reach) {
+  const bool atOrPast = reach == ThresholdReach::AtOrPast;
+  if (atOrPast &&
+      !(ThresholdReachable(config.NoVotesNeeded) && ThresholdReachable(config.YesVotesNeeded))) {
+    return VoteDecision::None;
+  }
+  const auto meets = [&](int16_t count, int16_t needed) {
+    return atOrPast ? count >= needed : count == needed;
+  };
+  if (meets(entry.NoVotes, config.NoVotesNeeded)) return VoteDecision::Delete;
+  if (meets(entry.YesVotes, config.YesVotesNeeded)) return VoteDecision::Validate;
   return VoteDecision::None;
 }
 

@@ -91,9 +91,15 @@ struct QueueSettlement {
 bool SettleQueueUser(RecordFile& queue, int16_t userNumber,
                      const std::function<QueueSettlement(const VoteRecord&)>& settle);
 
-// What the counts decide right after a vote: a count equal to its threshold in `config` (one
-// past it does not trigger again); a user who meets both thresholds is deleted only.
-VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config);
+// A threshold some entry can meet: 1 to 50 votes (an entry holds at most 50 voters).
+bool ThresholdReachable(int16_t needed);
+// How a count meets its threshold: Equal right after a vote (one past it does not trigger
+// again); AtOrPast for an entry looked at later, when both thresholds are reachable.
+enum class ThresholdReach { Equal, AtOrPast };
+// What the counts decide under the thresholds of `config`: no votes first, so a user who
+// meets both thresholds is deleted only.
+VoteDecision DecideOnCounts(const VoteRecord& entry, const VoteConfig& config,
+                            ThresholdReach reach = ThresholdReach::Equal);
 
 // Chooses the decision to carry out on the fresh entry, whose record shows `begun` when a
 // decision on it was begun already (then only that one can be finished); None leaves it.

@@ -20,8 +20,8 @@ std::string TwoDigits(int part) {
 void WriteDebug(std::string_view message) {
   if (!Session.DebugLog) return;
   std::string line = CutText(DateText() + "  " + TimeText() + "   " + std::string(message));
-  int error = AppendTextLine(kDebugLogName, line);
-  if (error != kDosOk) FatalFileError(kDebugLogName, error);
+  const DosResult error = AppendTextLine(kDebugLogName, line);
+  if (!error.Ok()) FatalFileError(kDebugLogName, error);
 }
 
 std::string DateText() {

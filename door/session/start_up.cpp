@@ -115,8 +115,8 @@ void GetDorinfo() {
     HaltWithReason(TerminationReason::DorinfoMissing);
   }
   TextFile file;
-  int error = OpenTextFile(file, name);
-  if (error != kDosOk) FatalFileError(name, error);
+  const DosResult error = OpenTextFile(file, name);
+  if (!error.Ok()) FatalFileError(name, error);
   WriteDebug("Reading Dorinfo");
   if (ReadDropFile(file, name).looksLikeDoorSys) {
     const std::string file = hostPath.substr(hostPath.rfind('/') + 1);

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 
 #include "platform/files/dos_file.h"
@@ -59,14 +58,11 @@ std::string_view DosErrorText(int dosError) {
 namespace {
 
 // What stands under a name instead of a regular file that may be written; empty for none.
-std::string_view FileKindProblem(std::string_view dosName) {
+std::string FileKindProblem(std::string_view dosName) {
   std::string hostPath;
-  struct stat info;
-  if (ResolveDosPath(dosName, hostPath) != kDosOk || stat(hostPath.c_str(), &info) != 0) return {};
-  if (S_ISDIR(info.st_mode)) return "a directory, not a regular file";
-  if (S_ISFIFO(info.st_mode)) return "a FIFO, not a regular file";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a regular file";
-  if (S_ISSOCK(info.st_mode)) return "a socket, not a regular file";
+  if (ResolveDosPath(dosName, hostPath) != kDosOk) return {};
+  const std::string_view kind = NonRegularKind(hostPath);
+  if (!kind.empty()) return std::string(kind) + ", not a regular file";
   if (IsReadOnlyFile(hostPath)) return "a read-only file";
   return {};
 }
@@ -82,7 +78,7 @@ std::string_view LastComponent(std::string_view dosPath) {
 std::string DosFileProblem(std::string_view dosName, int dosError) {
   std::string problem(DosErrorText(dosError));
   if (dosError != kDosAccessDenied) return problem;
-  std::string_view kind = FileKindProblem(dosName);
+  const std::string kind = FileKindProblem(dosName);
   if (!kind.empty()) {
     problem += ": ";
     problem += kind;
@@ -91,12 +87,13 @@ std::string DosFileProblem(std::string_view dosName, int dosError) {
 }
 
 void FatalFileError(std::string_view fileName, int dosError) {
-  std::string hostPath;
-  ResolveDosPath(fileName, hostPath);
+  FatalFileError(fileName, dosError, 0);
+}
+
+void FatalFileError(std::string_view fileName, const DosResult& failed) {
   // What stands under the name says more than the host's code for refusing it.
-  const int cause =
-      FileKindProblem(fileName).empty() ? OpenFailureCause(hostPath, dosError) : 0;
-  FatalFileError(fileName, dosError, cause);
+  const int cause = FileKindProblem(fileName).empty() ? failed.cause : 0;
+  FatalFileError(fileName, failed.dosError, cause);
 }
 
 void FatalFileError(std::string_view fileName, int dosError, int hostErrno) {

@@ -24,10 +24,22 @@ enum DosError : int {
 int DosErrorFromErrno(int err, bool writing);
 std::string_view DosErrorText(int dosError);
 
+// What a file call gave: its DOS error (kDosOk for none) and, for an open the host refused,
+// the host's cause (its errno; 0 when the open failed for what stands there, or for none).
+struct DosResult {
+  int dosError = kDosOk;
+  int cause = 0;
+  bool Ok() const { return dosError == kDosOk; }
+  friend bool operator==(const DosResult& result, int dosError) {
+    return result.dosError == dosError;
+  }
+};
+
 // Ends the run: one line naming the file and the error on standard error, exit code dosError.
-// When the file's last open failed with this error, the host's cause is named after it:
-// "disk read error: Too many levels of symbolic links".
 [[noreturn]] void FatalFileError(std::string_view fileName, int dosError);
+// The same for a failed open, its host's cause named after the error unless what stands under
+// the name says more: "disk read error: Too many levels of symbolic links".
+[[noreturn]] void FatalFileError(std::string_view fileName, const DosResult& failed);
 // The same for a call on the open file that failed with hostErrno (0 for none):
 // "disk write error: File too large".
 [[noreturn]] void FatalFileError(std::string_view fileName, int dosError, int hostErrno);
@@ -61,14 +73,15 @@ constexpr unsigned kNewFilePermissions = 0644;
 // A regular file (after symbolic links): the only kind the door reads or writes. A directory,
 // FIFO or device under a door file's name is an error of that file, never a wait.
 bool IsRegularFile(const std::string& hostPath);
+// What stands at hostPath (after symbolic links) instead of a regular file: "a directory",
+// "a FIFO", "a device" or "a socket"; "" for a regular file or when nothing is found there.
+std::string_view NonRegularKind(const std::string& hostPath);
 
 // Opens a host file with `flags` (close-on-exec added) and never waits: a FIFO or device is
 // opened without blocking, seen for what it is and closed again. Returns kDosOk with fd set,
-// kDosAccessDenied for anything but a regular file, or the error of the failed open.
-int OpenHostFile(const std::string& hostPath, int flags, int& fd);
-// The errno with which the last OpenHostFile failed, when it was of hostPath and gave dosError;
-// 0 otherwise (also when the open failed for what stands there rather than for the host).
-int OpenFailureCause(const std::string& hostPath, int dosError);
+// kDosAccessDenied (no cause) for anything but a regular file, or the error of the failed open
+// with its cause.
+DosResult OpenHostFile(const std::string& hostPath, int flags, int& fd);
 // Writes all of `bytes` to fd, going on after a part write or a signal; kDosOk, or the error
 // of the write that failed (a write that takes nothing is a disk write error).
 int WriteAllBytes(int fd, std::string_view bytes);
@@ -95,12 +108,13 @@ struct RecordFile {
 };
 
 // Opens an existing file read/write; a read-only file fails with kDosAccessDenied.
-int OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+DosResult OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
 // Creates the file empty (or truncates it) and opens it read/write.
-int CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+DosResult CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
 // Opens the file read/write, creating it empty only when missing: two nodes creating a shared
 // file at once never empty each other's records.
-int OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize);
+DosResult OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName,
+                                 std::size_t recordSize);
 void CloseRecordFile(RecordFile& file);
 bool IsOpen(const RecordFile& file);
 
@@ -111,13 +125,18 @@ void ReadRecord(RecordFile& file, int32_t record, std::span<uint8_t> out);  // s
 void WriteRecord(RecordFile& file, int32_t record, std::span<const uint8_t> data);
 void TruncateRecords(RecordFile& file, int32_t records);  // the file ends after `records`
 
-// An exclusive open-file-description lock on the whole file, for one read-modify-write. While
-// another process holds it, the lock is tried again every few milliseconds, with the wait poll
-// called between tries; after kLockWaitSeconds the run ends as a sharing violation (exit 5).
-constexpr int kLockWaitSeconds = 60;
-// Called between two tries; it may end the run (the door kit ends it there on a hang-up,
-// carrier loss or the time limit). None: the wait ends only with its time-out.
+// Called between two tries for a lock; it may end the run (the door kit ends it there on a
+// hang-up, carrier loss or the time limit). None: the wait ends only with its time-out.
 using LockWaitPoll = void (*)();
+// The one wait for a lock that another process holds: SetWholeFileLock tried again every few
+// milliseconds, `poll` (when given) called between tries, for at most patienceSeconds of the
+// wall clock (the one libfaketime moves). 0, or -1 with errno set (EAGAIN: patience ran out).
+int WaitForWholeFileLock(int fd, int patienceSeconds, LockWaitPoll poll);
+
+// An exclusive open-file-description lock on the whole file, for one read-modify-write, taken
+// by the wait above with the wait poll; after kLockWaitSeconds the run ends as a sharing
+// violation (exit 5).
+constexpr int kLockWaitSeconds = 60;
 void SetLockWaitPoll(LockWaitPoll poll);
 
 class RecordFileLock {
@@ -151,7 +170,8 @@ struct TextFile {
   ~TextFile();
 };
 
-int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule = LineRule::AnyLineEnd);
+DosResult OpenTextFile(TextFile& file, std::string_view dosName,
+                       LineRule rule = LineRule::AnyLineEnd);
 // False at the end of the file (line then empty); a read error is fatal.
 bool ReadTextLine(TextFile& file, std::string& line);
 // The next bytes of the file as stored (line ends and Ctrl-Z included) into `block`, for a reader
@@ -161,12 +181,15 @@ std::size_t ReadTextBlock(TextFile& file, std::span<char> block);
 void CloseTextFile(TextFile& file);
 
 // Appends one line with CR LF, creating the file when missing; opened and closed per call.
-int AppendTextLine(std::string_view dosName, std::string_view line);
+DosResult AppendTextLine(std::string_view dosName, std::string_view line);
 // Appends `bytes` (whole lines) under an exclusive lock, creating the file when
 // missing, so that lines of several nodes never interleave; a regular file only, never a wait
 // on a FIFO. A last line cut off (no line end) is ended first, so `bytes` never join it. A
-// failed write leaves the file as it was.
-int AppendLockedText(std::string_view dosName, std::string_view bytes);
+// failed write leaves the file as it was. The lock is waited for without the wait poll, for
+// kAppendLockSeconds at most (then access denied): a holder that never lets go costs the line,
+// not the run.
+constexpr int kAppendLockSeconds = 10;
+DosResult AppendLockedText(std::string_view dosName, std::string_view bytes);
 
 // True when any directory entry matches (? and * allowed; directories and hidden files too).
 // Never fails: any error counts as no file. At most 79 characters of the name are used.

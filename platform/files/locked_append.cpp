@@ -1,32 +1,12 @@
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/files/dos_file.h"
 
 namespace {
-
-// Long enough for any node's append under load; a holder that never lets go costs the line,
-// not the run.
-constexpr auto kLockPatience = std::chrono::seconds(10);
-constexpr auto kLockRetry = std::chrono::milliseconds(5);
-
-bool LockWholeFile(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  while (SetWholeFileLock(fd, F_WRLCK) != 0) {
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      errno = EAGAIN;
-      return false;
-    }
-    std::this_thread::sleep_for(kLockRetry);
-  }
-  return true;
-}
 
 // What ends a last line that was cut off (no LF at the file's end), so the next bytes start a
 // line of their own instead of joining it; "" when the file ends a line, is empty or unreadable.
@@ -41,7 +21,10 @@ std::string_view LineEndNeeded(int fd, off_t size) {
 }
 
 int AppendLocked(int fd, std::string_view bytes) {
-  if (!LockWholeFile(fd)) return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
+  // Long enough for any node's append under load.
+  if (WaitForWholeFileLock(fd, kAppendLockSeconds, nullptr) != 0) {
+    return errno == EAGAIN ? kDosAccessDenied : DosErrorFromErrno(errno, true);
+  }
   // Every writer appends under this lock, so the size now is where these bytes begin.
   struct stat info;
   if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno, true);
@@ -65,18 +48,18 @@ int WriteAllBytes(int fd, std::string_view bytes) {
   return kDosOk;
 }
 
-int AppendLockedText(std::string_view dosName, std::string_view bytes) {
+DosResult AppendLockedText(std::string_view dosName, std::string_view bytes) {
   std::string hostPath;
   const int resolved = ResolveDosPath(dosName, hostPath);
-  if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
-  if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
+  if (resolved != kDosOk && resolved != kDosFileNotFound) return {resolved, 0};
+  if (IsReadOnlyFile(hostPath)) return {kDosAccessDenied, 0};
   int fd = -1;
-  int opened = OpenHostFile(hostPath, O_RDWR | O_APPEND | O_CREAT, fd);
+  DosResult opened = OpenHostFile(hostPath, O_RDWR | O_APPEND | O_CREAT, fd);
   // A log the door may write but not read is still appended to, without the cut-line check.
   if (opened == kDosAccessDenied) opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
-  if (opened != kDosOk) return opened;
+  if (!opened.Ok()) return opened;
   int result = AppendLocked(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas); it drops the lock.
   if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);
-  return result;
+  return {result, 0};
 }

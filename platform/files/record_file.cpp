@@ -17,21 +17,22 @@ void CloseDescriptor(int& fd) {
 }
 
 // Opens the resolved file into `file`; a missing file may only be created.
-int OpenResolved(RecordFile& file, std::string_view dosName, std::size_t recordSize, int flags) {
+DosResult OpenResolved(RecordFile& file, std::string_view dosName, std::size_t recordSize,
+                       int flags) {
   CloseRecordFile(file);
   std::string hostPath;
   int resolved = ResolveDosPath(dosName, hostPath);
   bool creating = (flags & O_CREAT) != 0;
-  if (resolved != kDosOk && !(creating && resolved == kDosFileNotFound)) return resolved;
+  if (resolved != kDosOk && !(creating && resolved == kDosFileNotFound)) return {resolved, 0};
   // Checked before the open, so that creating over a read-only file does not empty it.
-  if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
+  if (IsReadOnlyFile(hostPath)) return {kDosAccessDenied, 0};
   int fd = -1;
-  const int opened = OpenHostFile(hostPath, flags | O_RDWR, fd);
-  if (opened != kDosOk) return opened;
+  const DosResult opened = OpenHostFile(hostPath, flags | O_RDWR, fd);
+  if (!opened.Ok()) return opened;
   file.fd = fd;
   file.name = std::string(dosName);
   file.recordSize = recordSize;
-  return kDosOk;
+  return {};
 }
 
 void RequireOpen(const RecordFile& file) {
@@ -49,7 +50,7 @@ off_t RecordOffset(const RecordFile& file, int32_t record, bool writing) {
 }
 
 // Between two tries for a lock that another process holds.
-constexpr long kLockRetryMs = 20;
+constexpr long kLockRetryMs = 10;
 
 LockWaitPoll lockWaitPoll = nullptr;
 
@@ -95,15 +96,16 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 RecordFile::~RecordFile() { CloseDescriptor(fd); }
 
-int OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
+DosResult OpenOrCreateRecordFile(RecordFile& file, std::string_view dosName,
+                                 std::size_t recordSize) {
   return OpenResolved(file, dosName, recordSize, O_CREAT);
 }
 
-int OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
+DosResult OpenRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
   return OpenResolved(file, dosName, recordSize, 0);
 }
 
-int CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
+DosResult CreateRecordFile(RecordFile& file, std::string_view dosName, std::size_t recordSize) {
   return OpenResolved(file, dosName, recordSize, O_CREAT | O_TRUNC);
 }
 
@@ -173,24 +175,30 @@ void TruncateRecords(RecordFile& file, int32_t records) {
   if (result != 0) FatalHostError(file.name, errno, true);
 }
 
-void SetLockWaitPoll(LockWaitPoll poll) { lockWaitPoll = poll; }
-
-RecordFileLock::RecordFileLock(RecordFile& file) : file_(file) {
-  RequireOpen(file_);
-  const double giveUpAt = ClockSeconds() + kLockWaitSeconds;
-  while (SetWholeFileLock(file_.fd, F_WRLCK) != 0) {
-    if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) {
-      FatalHostError(file_.name, errno, true);
-    }
-    if (lockWaitPoll != nullptr) lockWaitPoll();
+int WaitForWholeFileLock(int fd, int patienceSeconds, LockWaitPoll poll) {
+  const double giveUpAt = ClockSeconds() + patienceSeconds;
+  while (SetWholeFileLock(fd, F_WRLCK) != 0) {
+    if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (poll != nullptr) poll();
     if (ClockSeconds() >= giveUpAt) {
-      FatalFileError(file_.name, kDosAccessDenied,
-                     "sharing violation: another process has held it locked for " +
-                         std::to_string(kLockWaitSeconds) + " seconds");
+      errno = EAGAIN;
+      return -1;
     }
     timespec pause{0, kLockRetryMs * 1'000'000L};
     nanosleep(&pause, nullptr);
   }
+  return 0;
+}
+
+void SetLockWaitPoll(LockWaitPoll poll) { lockWaitPoll = poll; }
+
+RecordFileLock::RecordFileLock(RecordFile& file) : file_(file) {
+  RequireOpen(file_);
+  if (WaitForWholeFileLock(file_.fd, kLockWaitSeconds, lockWaitPoll) == 0) return;
+  if (errno != EAGAIN) FatalHostError(file_.name, errno, true);
+  FatalFileError(file_.name, kDosAccessDenied,
+                 "sharing violation: another process has held it locked for " +
+                     std::to_string(kLockWaitSeconds) + " seconds");
 }
 
 RecordFileLock::~RecordFileLock() {

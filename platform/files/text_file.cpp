@@ -44,14 +44,14 @@ bool EndsLine(const TextFile& file, uint8_t byte) {
 
 TextFile::~TextFile() { CloseTextFile(*this); }
 
-int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule) {
+DosResult OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule) {
   CloseTextFile(file);
   std::string hostPath;
   int resolved = ResolveDosPath(dosName, hostPath);
-  if (resolved != kDosOk) return resolved;
+  if (resolved != kDosOk) return {resolved, 0};
   int fd = -1;
-  const int opened = OpenHostFile(hostPath, O_RDONLY, fd);
-  if (opened != kDosOk) return opened;
+  const DosResult opened = OpenHostFile(hostPath, O_RDONLY, fd);
+  if (!opened.Ok()) return opened;
   file.fd = fd;
   file.name = std::string(dosName);
   file.rule = rule;
@@ -59,7 +59,7 @@ int OpenTextFile(TextFile& file, std::string_view dosName, LineRule rule) {
   file.pos = 0;
   file.len = 0;
   file.ended = false;
-  return kDosOk;
+  return {};
 }
 
 bool ReadTextLine(TextFile& file, std::string& line) {
@@ -100,18 +100,18 @@ void CloseTextFile(TextFile& file) {
   file.ended = false;
 }
 
-int AppendTextLine(std::string_view dosName, std::string_view line) {
+DosResult AppendTextLine(std::string_view dosName, std::string_view line) {
   std::string hostPath;
   int resolved = ResolveDosPath(dosName, hostPath);
-  if (resolved != kDosOk && resolved != kDosFileNotFound) return resolved;
-  if (IsReadOnlyFile(hostPath)) return kDosAccessDenied;
+  if (resolved != kDosOk && resolved != kDosFileNotFound) return {resolved, 0};
+  if (IsReadOnlyFile(hostPath)) return {kDosAccessDenied, 0};
   int fd = -1;
-  const int opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
-  if (opened != kDosOk) return opened;
+  const DosResult opened = OpenHostFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, fd);
+  if (!opened.Ok()) return opened;
   std::string bytes(line);
   bytes += "\r\n";
   int result = WriteAllBytes(fd, bytes);
   // A failing close can be the first report of a lost write (NFS, quotas).
   if (close(fd) != 0 && result == kDosOk && errno != EINTR) result = DosErrorFromErrno(errno, true);
-  return result;
+  return {result, 0};
 }

@@ -26,35 +26,36 @@ constexpr std::size_t kSize = 4;
 TEST_F(FileErrorCause, AnOpenThatTheHostRefusedKeepsItsCause) {
   ASSERT_EQ(symlink("LOOP.DAT", Path("LOOP.DAT").c_str()), 0);
   RecordFile file;
-  const int error = OpenRecordFile(file, "loop.dat", kSize);
-  ASSERT_EQ(error, kDosDiskRead);
-  EXPECT_EQ(FatalLine([&] { FatalFileError("loop.dat", error); }, kDosDiskRead),
+  const DosResult opened = OpenRecordFile(file, "loop.dat", kSize);
+  ASSERT_EQ(opened, kDosDiskRead);
+  EXPECT_EQ(FatalLine([&] { FatalFileError("loop.dat", opened); }, kDosDiskRead),
             "tvote: loop.dat: disk read error: Too many levels of symbolic links "
             "(I/O error 100)\n");
 }
 
-// The cause belongs to the open it came from: not to another file, another error, or the
-// same file after a later open.
-TEST_F(FileErrorCause, TheCauseIsOnlyTheLastOpensOwn) {
+// The cause travels with the open it came from: an error raised without that open's result
+// names none, whatever was last opened.
+TEST_F(FileErrorCause, TheCauseIsOnlyItsOpensOwn) {
   ASSERT_EQ(symlink("LOOP.DAT", Path("LOOP.DAT").c_str()), 0);
   Write("GOOD.DAT", "1234");
   RecordFile file;
   ASSERT_EQ(OpenRecordFile(file, "LOOP.DAT", kSize), kDosDiskRead);
   EXPECT_EQ(FatalLine([] { FatalFileError("GOOD.DAT", kDosDiskRead); }, kDosDiskRead),
             "tvote: GOOD.DAT: disk read error (I/O error 100)\n");
-  EXPECT_EQ(FatalLine([] { FatalFileError("LOOP.DAT", kDosAccessDenied); }, kDosAccessDenied),
-            "tvote: LOOP.DAT: access denied (I/O error 5)\n");
-  ASSERT_EQ(OpenRecordFile(file, "GOOD.DAT", kSize), kDosOk);
   EXPECT_EQ(FatalLine([] { FatalFileError("LOOP.DAT", kDosDiskRead); }, kDosDiskRead),
             "tvote: LOOP.DAT: disk read error (I/O error 100)\n");
+  const DosResult opened = OpenRecordFile(file, "GOOD.DAT", kSize);
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(opened.cause, 0);
 }
 
 // What stands under the name says it better than the host's code for refusing it.
 TEST_F(FileErrorCause, ADirectoryIsNamedForWhatItIs) {
   MakeDir("TNUV.DAT");
   RecordFile file;
-  ASSERT_EQ(OpenRecordFile(file, "TNUV.DAT", kSize), kDosAccessDenied);
-  EXPECT_EQ(FatalLine([] { FatalFileError("TNUV.DAT", kDosAccessDenied); }, kDosAccessDenied),
+  const DosResult opened = OpenRecordFile(file, "TNUV.DAT", kSize);
+  ASSERT_EQ(opened, kDosAccessDenied);
+  EXPECT_EQ(FatalLine([&] { FatalFileError("TNUV.DAT", opened); }, kDosAccessDenied),
             "tvote: TNUV.DAT: access denied: a directory, not a regular file (I/O error 5)\n");
 }
 

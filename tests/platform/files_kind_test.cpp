@@ -1,6 +1,7 @@
 // Door files that are not regular files, and locks that another process holds: every open is
 // refused at once as access denied, and a lock wait ends, so that nothing blocks the door.
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -33,7 +34,7 @@ const Kind kKinds[] = {
 
 struct Opener {
   const char* name;
-  std::function<int(std::string_view dosName)> open;
+  std::function<DosResult(std::string_view dosName)> open;
 };
 
 const Opener kOpeners[] = {
@@ -148,6 +149,29 @@ TEST_F(HeldLock, WaitCallsThePollWhichCanEndTheRun) {
             1);
   EXPECT_FALSE(locked);
   EXPECT_EQ(pollsSeen, 3);
+}
+
+void CountPoll() { ++pollsSeen; }
+
+// The one wait, for record files and the log alike: a lock still held when its patience is
+// spent ends it with EAGAIN, after polling; any other error ends it at once, unpolled.
+TEST_F(HeldLock, TheWaitEndsWithItsPatienceOrAtOnceOnAnotherError) {
+  Write("TVOTE.LOG", "line\r\n");
+  Hold("TVOTE.LOG");
+  const int fd = open(Path("TVOTE.LOG").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  pollsSeen = 0;
+  EXPECT_EQ(WaitForWholeFileLock(fd, 1, CountPoll), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_GT(pollsSeen, 0);
+  EXPECT_EQ(WaitForWholeFileLock(fd, 1, nullptr), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(fd);
+
+  pollsSeen = 0;
+  EXPECT_EQ(WaitForWholeFileLock(-1, 1, CountPoll), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(pollsSeen, 0);
 }
 
 int releaseFd = -1;

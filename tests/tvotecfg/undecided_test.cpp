@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/tvotecfg/tool_process.h"
+#include "vote/vote_config.h"
 
 namespace {
 
@@ -240,6 +241,32 @@ TEST(CfgUndecidedPastTest, AtOrPastThresholdIsTheSysopsToDecide) {
   const ToolResult nothing = RunTool({"queue", "-d", bbs.Dir(), "decide", "2"});  // Ned
   EXPECT_EQ(nothing.code, 1);
   EXPECT_NE(nothing.err.find("call for no decision"), std::string::npos) << nothing.err;
+}
+
+// A profile letter outside A to Z chooses no profile, for the tool as for the door: queue
+// decide leaves a validation alone and says why, and does it once the letter is one.
+TEST(CfgUndecidedPastTest, AValidationWaitsForAProfileLetterAToZ) {
+  BbsFixture bbs, whole;
+  LayOutDemo(bbs);
+  LayOutDemo(whole);
+  CastVote(whole, kValidateNora);
+  ASSERT_EQ(RunTool({"set", "-d", bbs.Dir(), "yes-votes=2"}).code, 0);  // Nora has 2
+  const std::string config = bbs.ReadFile("TVOTE.DAT");
+  std::string unlettered = config;
+  unlettered[VoteConfigField::kProfileLetter.offset] = '[';
+  bbs.WriteFile("TVOTE.DAT", unlettered);
+  const BbsBytes before = Snapshot(bbs);
+
+  const ToolResult refused = RunTool({"queue", "-d", bbs.Dir(), "decide", "2"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("entry 2 (Nora Newbie) is not decided: its validation cannot be "
+                             "done: profile-letter is not a letter A to Z"),
+            std::string::npos) << refused.err;
+  EXPECT_TRUE(Snapshot(bbs) == before);
+
+  bbs.WriteFile("TVOTE.DAT", config);
+  EXPECT_EQ(RunTool({"queue", "-d", bbs.Dir(), "decide", "2"}).code, 0);
+  EXPECT_TRUE(bbs.ReadUserRecord("DATA", 6) == whole.ReadUserRecord("DATA", 6));  // Nora
 }
 
 }  // namespace

@@ -102,14 +102,27 @@ TEST_F(BbsFilesTest, MissingBbsFilesAreFatal) {
   EXPECT_EQ(Locate("Ann"), 3);  // no DATA directory
 }
 
+// The settings a run keeps take the profile of a letter A to Z, and none for any other.
 TEST_F(BbsFilesTest, ProfileLetterMustBeALetterAToZ) {
+  BbsConfig config;
+  config.DataPath = "DATA\\";
+  config.AnswerPath = std::string(40, 'm');
+  for (std::size_t i = 0; i < config.Profiles.size(); ++i) {
+    config.Profiles[i].SecurityLevel = static_cast<uint8_t>(i + 1);
+  }
   for (char letter : {'A', 'M', 'Z'}) {
     run.Config.ProfileLetter = letter;
     EXPECT_TRUE(ProfileLetterValid(run.Config)) << letter;
+    const BbsSettings derived = DeriveBbsSettings(config, run.Config);
+    EXPECT_EQ(derived.Profile.SecurityLevel, letter - 'A' + 1) << letter;
+    EXPECT_EQ(derived.DataPath, "DATA\\");
+    EXPECT_EQ(derived.AnswerPath, std::string(kAnswerPathKept, 'm'));
   }
   for (char letter : {'a', '@', '[', '\0', '\xC1'}) {
     run.Config.ProfileLetter = letter;
     EXPECT_FALSE(ProfileLetterValid(run.Config)) << static_cast<int>(letter);
+    EXPECT_EQ(DeriveBbsSettings(config, run.Config).Profile.SecurityLevel, 0)
+        << static_cast<int>(letter);
   }
 }
 

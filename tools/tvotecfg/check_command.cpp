@@ -51,15 +51,7 @@ int Report(const std::vector<CheckFinding>& findings, bool afterRepair) {
   return problems;
 }
 
-}  // namespace
-
-int RunCheck(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("check", parsed.error);
+int RunCheck(const CommandArgs& parsed) {
   bool repair = false;
   for (const std::string& word : parsed.words) {
     if (word != "--repair") return UsageError("check", "unexpected '" + word + "'");
@@ -71,3 +63,7 @@ int RunCheck(Words args) {
   }
   return Report(CheckDoorFiles(), repair) == 0 ? kExitOk : kExitFailure;
 }
+
+}  // namespace
+
+const Command kCheckCommand{"check", "check the door's files, and mend them with --repair", kHelp, true, RunCheck};

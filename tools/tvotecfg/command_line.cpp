@@ -23,20 +23,37 @@ int Failure(std::string_view command, std::string_view message) {
 
 bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
 
-bool AsksForHelp(Words args) { return std::ranges::any_of(args, IsHelpWord); }
+namespace {
 
-DirAndWords SplitDirOption(Words args) {
-  DirAndWords result;
+// "-d DIR" taken out of `args` into `into`; a usage error in words, or "".
+std::string SplitDirOption(Words args, CommandArgs& into) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "-d" && args[i] != "--dir") {
-      result.words.push_back(args[i]);
+      into.words.push_back(args[i]);
     } else if (i + 1 == args.size()) {
-      result.error = "option " + args[i] + " needs a directory";
+      return "option " + args[i] + " needs a directory";
     } else {
-      result.dir = args[++i];
+      into.dir = args[++i];
+      into.dirGiven = true;
     }
   }
-  return result;
+  return "";
+}
+
+}  // namespace
+
+int RunCommand(const Command& command, Words args) {
+  if (std::ranges::any_of(args, IsHelpWord)) {
+    std::cout << command.help;
+    return kExitOk;
+  }
+  CommandArgs split;
+  if (!command.dirOption) {
+    split.words.assign(args.begin(), args.end());
+  } else if (const std::string error = SplitDirOption(args, split); !error.empty()) {
+    return UsageError(command.name, error);
+  }
+  return command.run(split);
 }
 
 bool EnterDirectory(std::string_view command, const std::string& dir) {

@@ -17,15 +17,6 @@ int UsageError(std::string_view command, std::string_view message);
 int Failure(std::string_view command, std::string_view message);
 
 bool IsHelpWord(std::string_view word);
-bool AsksForHelp(Words args);
-
-// The door directory of "-d DIR" (default ".") and the command's other words, in order.
-struct DirAndWords {
-  std::string dir = ".";
-  std::vector<std::string> words;
-  std::string error;  // non-empty: a usage error
-};
-DirAndWords SplitDirOption(Words args);
 
 // Makes DIR the current directory, where the door's own files live; false (and a message)
 // when it cannot.

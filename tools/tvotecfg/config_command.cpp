@@ -14,6 +14,7 @@
 
 #include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/config_file.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/pending_decision.h"
@@ -159,46 +160,43 @@ std::optional<std::string> AssignValue(VoteConfig& config, const ConfigField& fi
       field.member);
 }
 
+// The words for a TVOTE.DAT shorter than its record.
+std::string ShortConfigText() {
+  return std::string(kConfigFileName) + " is shorter than its " + std::to_string(kVoteConfigSize) +
+         "-byte record";
+}
+
 // TVOTE.DAT's first record, opened for the write that follows, or a message why it cannot be had.
 std::optional<std::vector<uint8_t>> ReadConfigForSet(RecordFile& file) {
   const std::string_view command = "set";
   if (!DoorFileReadable(command, kConfigFileName)) return std::nullopt;
-  const int opened = OpenRecordFile(file, kConfigFileName, kVoteConfigSize);
+  const VoteConfigRecord read = ReadVoteConfigRecord(file);
+  const int opened = read.opened.dosError;
   if (opened != kDosOk) {
     Failure(command, "cannot open " + std::string(kConfigFileName) + ": " +
                          std::string(DosErrorText(opened)) +
                          (opened == kDosFileNotFound ? " (run 'tvotecfg init' to create it)" : ""));
     return std::nullopt;
   }
-  if (RecordCount(file) < 1) {
-    Failure(command, std::string(kConfigFileName) + " is shorter than its " +
-                         std::to_string(kVoteConfigSize) + "-byte record");
+  if (read.shortFile) {
+    Failure(command, ShortConfigText());
     return std::nullopt;
   }
-  std::vector<uint8_t> record(kVoteConfigSize);
-  ReadRecord(file, 0, record);
-  return record;
+  return std::vector<uint8_t>(read.bytes.begin(), read.bytes.end());
 }
 
 // Read-only, so that a write-protected TVOTE.DAT can still be looked at.
-std::optional<std::vector<uint8_t>> ReadConfigForShow() {
-  std::string path;
-  const int found = ResolveDosPath(kConfigFileName, path);
-  std::string why;
-  const std::optional<std::string> bytes = found == kDosOk ? ReadWholeFile(path, &why) : std::nullopt;
-  if (!bytes) {
+std::optional<VoteConfig> ReadConfigForShow() {
+  const ConfigFileRead read = ReadConfigFile();
+  if (read.ShortFile()) {
+    Failure("show", ShortConfigText());
+  } else if (!read.config) {
     Failure("show", "cannot read " + std::string(kConfigFileName) +
-                        (found == kDosOk ? " (" + AbsolutePath(path) + "): " + why
-                                         : ": " + std::string(DosErrorText(found)) +
-                                               " (run 'tvotecfg init' to create it)"));
-    return std::nullopt;
+                        (read.found == kDosOk ? " (" + AbsolutePath(read.path) + "): " + read.unreadable
+                                              : ": " + std::string(DosErrorText(read.found)) +
+                                                    " (run 'tvotecfg init' to create it)"));
   }
-  if (bytes->size() < kVoteConfigSize) {
-    Failure("show", std::string(kConfigFileName) + " is shorter than its " +
-                        std::to_string(kVoteConfigSize) + "-byte record");
-    return std::nullopt;
-  }
-  return std::vector<uint8_t>(bytes->begin(), bytes->begin() + kVoteConfigSize);
+  return read.config;
 }
 
 // True (and each reason said) when a changed setting takes part in a problem check reports;
@@ -228,8 +226,10 @@ void WarnOfEntriesAtThresholds(const VoteConfig& before, const VoteConfig& after
   for (std::size_t i = 0; (i + 1) * kVoteRecordSize <= queue->size(); ++i) {
     const std::span record(bytes + i * kVoteRecordSize, kVoteRecordSize);
     const VoteRecord entry = DecodeVoteRecord(record);
-    if (ReadDecisionMark(record) || !AtOrPastThreshold(entry, after) ||
-        AtOrPastThreshold(entry, before)) {
+    const auto atOrPast = [&](const VoteConfig& config) {
+      return DecideOnCounts(entry, config, ThresholdReach::AtOrPast) != VoteDecision::None;
+    };
+    if (ReadDecisionMark(record) || !atOrPast(after) || atOrPast(before)) {
       continue;
     }
     std::cerr << "tvotecfg set: warning: " << EntryLabel(i, entry) << " now has " << entry.YesVotes
@@ -238,15 +238,7 @@ void WarnOfEntriesAtThresholds(const VoteConfig& before, const VoteConfig& after
   }
 }
 
-}  // namespace
-
-int RunShow(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kShowHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("show", parsed.error);
+int RunShow(const CommandArgs& parsed) {
   std::vector<const ConfigField*> shown;
   for (const std::string& name : parsed.words) {
     const ConfigField* field = FindField(name);
@@ -257,23 +249,16 @@ int RunShow(Words args) {
     for (const ConfigField& field : kFields) shown.push_back(&field);
   }
   if (!EnterDirectory("show", parsed.dir)) return kExitFailure;
-  const auto record = ReadConfigForShow();
-  if (!record) return kExitFailure;
-  const VoteConfig config = DecodeVoteConfig(*record);
+  const std::optional<VoteConfig> config = ReadConfigForShow();
+  if (!config) return kExitFailure;
   for (const ConfigField* field : shown) {
     std::cout << std::left << std::setw(16) << field->name << " = " << std::setw(34)
-              << ValueText(config, *field) << " " << field->meaning << "\n";
+              << ValueText(*config, *field) << " " << field->meaning << "\n";
   }
   return kExitOk;
 }
 
-int RunSet(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kSetHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("set", parsed.error);
+int RunSet(const CommandArgs& parsed) {
   std::vector<std::string> assignments;
   bool force = false;
   for (const std::string& word : parsed.words) {
@@ -322,3 +307,9 @@ int RunSet(Words args) {
   }
   return kExitOk;
 }
+
+}  // namespace
+
+const Command kShowCommand{"show", "show the settings in TVOTE.DAT", kShowHelp, true, RunShow};
+
+const Command kSetCommand{"set", "change settings in TVOTE.DAT", kSetHelp, true, RunSet};

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "vote/vote_record.h"
+#include "vote/vote_queue.h"
 
 std::vector<SettingProblem> SettingProblems(const VoteConfig& config) {
   std::vector<SettingProblem> problems;
   for (const auto& [name, value] : {std::pair{"yes-votes", config.YesVotesNeeded},
                                     std::pair{"no-votes", config.NoVotesNeeded}}) {
-    if (value < 1 || value > kMaxVoters) {
+    if (!ThresholdReachable(value)) {
       problems.push_back({std::string(name) + " is " + std::to_string(value) +
                               ": no entry can reach it (an entry holds 1 to 50 voters)",
                           {name}});

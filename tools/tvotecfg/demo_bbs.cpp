@@ -83,13 +83,13 @@ std::string UsersBytes() {
   return bytes;
 }
 
-// Records 2u - 1 and 2u belong to user u; the name stands in the first bytes of each.
+// Each user's two records hold the name in their first bytes.
 std::string IndexBytes() {
-  const int users = static_cast<int>(DemoUsers().size());
+  const int32_t users = static_cast<int32_t>(DemoUsers().size());
   std::string bytes;
-  for (int r = 0; r < 2 * users - 1; ++r) {
+  for (int32_t r = 0; r < IndexRecordsFor(users - 1); ++r) {
     std::vector<uint8_t> record(kUserIndexSize, 0);
-    const int user = (r + 1) / 2;
+    const int32_t user = IndexRecordUser(r);
     PutField(record, UserIndexField::kName, DemoUsers()[static_cast<std::size_t>(user)].name);
     bytes += Bytes(record);
   }

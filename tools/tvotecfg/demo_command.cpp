@@ -47,13 +47,8 @@ std::string FreshDirectory() {
   return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
-}  // namespace
-
-int RunDemo(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
+int RunDemo(const CommandArgs& parsed) {
+  const Words args(parsed.words);
   DemoOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -106,3 +101,7 @@ int RunDemo(Words args) {
             << "'" << tool << " queue -d " << dir << " list' to see the votes.\n";
   return kExitOk;
 }
+
+}  // namespace
+
+const Command kDemoCommand{"demo", "lay out a demo BBS and run the door in it", kHelp, false, RunDemo};

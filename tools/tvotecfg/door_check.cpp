@@ -17,6 +17,7 @@
 #include "platform/files/dos_file.h"
 #include "door/session/start_up.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/config_file.h"
 #include "tools/tvotecfg/config_rules.h"
 #include "tools/tvotecfg/decision_log_file.h"
 #include "tools/tvotecfg/default_files.h"
@@ -123,16 +124,14 @@ std::optional<VoteConfig> CheckConfig(Findings& findings) {
                       findings)) {
     return std::nullopt;
   }
-  if (file.size < static_cast<off_t>(kVoteConfigSize)) {
-    findings.Problem(std::string(kConfigFileName) + " is " + std::to_string(file.size) +
+  const ConfigFileRead read = ReadConfigFile();
+  if (read.ShortFile()) {
+    findings.Problem(std::string(kConfigFileName) + " is " + std::to_string(read.size) +
                      " bytes, shorter than its " + std::to_string(kVoteConfigSize) +
                      "-byte record; the door stops with a read error");
-    return std::nullopt;
   }
-  const std::optional<std::string> bytes = ReadWholeFile(file.path);
-  if (!bytes) return std::nullopt;
-  const VoteConfig config =
-      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
+  if (!read.config) return std::nullopt;
+  const VoteConfig& config = *read.config;
   if (!ProfileLetterValid(config)) {
     const unsigned char letter = static_cast<unsigned char>(config.ProfileLetter);
     findings.Problem("profile-letter is " +
@@ -298,7 +297,7 @@ void CheckUserFiles(const UserBase& users, const std::optional<VoteConfig>& conf
     if (!index.path.empty()) {
       CheckReadWrite(index, kIndexFileName, "", false, findings);
       CheckRecordSize(index, kIndexFileName, kUserIndexSize, findings);
-      const off_t needed = static_cast<off_t>(kUserIndexSize) * (2 * highestQueuedUser + 1);
+      const off_t needed = static_cast<off_t>(kUserIndexSize) * IndexRecordsFor(highestQueuedUser);
       if (highestQueuedUser > 0 && index.size < needed) {
         findings.Problem("USERS.IDX has no index records for queued user #" +
                          std::to_string(highestQueuedUser) + "; deleting that user would fail");
@@ -436,9 +435,9 @@ void CompletePrompts(std::vector<std::string>& done) {
 void UpperCaseProfileLetter(std::vector<std::string>& done) {
   if (!Find(kConfigFileName).unusable.empty()) return;
   RecordFile file;
-  if (OpenRecordFile(file, kConfigFileName, kVoteConfigSize) != kDosOk || RecordCount(file) < 1) return;
-  std::array<uint8_t, kVoteConfigSize> record{};
-  ReadRecord(file, 0, record);
+  VoteConfigRecord read = ReadVoteConfigRecord(file);
+  if (!read.Read()) return;
+  std::span<uint8_t> record(read.bytes);
   const char letter = GetField(record, VoteConfigField::kProfileLetter);
   if (!std::islower(static_cast<unsigned char>(letter))) return;
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -498,13 +497,11 @@ void MendQueueFile(std::vector<std::string>& done) {
 // Decisions a door began and did not see through, finished where it stopped. Entries that
 // merely stand at or past a threshold are the sysop's to decide (check names the command).
 void FinishBegunDecisions(std::vector<std::string>& done) {
-  const HostFile configFile = Find(kConfigFileName);
   const HostFile queue = Find(kQueueFileName);
-  if (!configFile.unusable.empty() || !queue.unusable.empty() || !queue.writable) return;
-  const std::optional<std::string> bytes = ReadWholeFile(configFile.path);
-  if (!bytes || bytes->size() < kVoteConfigSize) return;
-  const VoteConfig config =
-      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
+  if (!queue.unusable.empty() || !queue.writable) return;
+  const std::optional<VoteConfig> read = ReadConfigFile().config;
+  if (!read) return;
+  const VoteConfig& config = *read;
   const UserBase users = LoadUserBase();
   for (const RecordBytes& record : ReadWholeRecords(queue.path)) {
     const PendingDecision pending = FindPendingDecision(record, config, users);

@@ -182,15 +182,9 @@ void ShowTestCall(const DropOptions& options, const std::string& dir) {
             << "Add DOOR_CHARSET=UTF-8 before socat when that window's terminal speaks UTF-8.\n";
 }
 
-}  // namespace
-
-int RunDropfile(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
+int RunDropfile(const CommandArgs& parsed) {
   DropOptions options;
-  const std::string error = ParseOptions(args, options);
+  const std::string error = ParseOptions(parsed.words, options);
   if (!error.empty()) return UsageError("dropfile", error);
   std::string dir;
   if (!EnterDirectory("dropfile", options.dir) || GetCurrentDir(dir) != kDosOk) return kExitFailure;
@@ -231,3 +225,7 @@ int RunDropfile(Words args) {
   ShowTestCall(options, dir);
   return kExitOk;
 }
+
+}  // namespace
+
+const Command kDropfileCommand{"dropfile", "write a drop file for a test call", kHelp, false, RunDropfile};

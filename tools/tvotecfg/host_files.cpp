@@ -14,36 +14,20 @@
 
 namespace {
 
-std::string KindReason(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
-  return "is not a regular file";
-}
-
-// A descriptor open for reading on a regular file, or -1 with `why` filled in. O_NONBLOCK: the
-// open of a FIFO must not wait for a writer.
+// A descriptor open for reading on a regular file (the door's own open, never a wait on a FIFO),
+// or -1 with `why` filled in.
 int OpenRegular(const std::string& path, std::string& why) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int cause = errno;
+  int fd = -1;
+  const DosResult opened = OpenHostFile(path, O_RDONLY, fd);
+  if (opened.Ok()) return fd;
+  if (opened.cause != 0) {
     // A link loop or a link to nothing is said as such.
     why = UnfollowedLinkReason(path);
-    if (why.empty()) why = std::strerror(cause);
+    if (why.empty()) why = std::strerror(opened.cause);
     return -1;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    why = KindReason(info.st_mode);
-  } else {
-    return fd;
-  }
-  close(fd);
+  const std::string_view kind = NonRegularKind(path);
+  why = kind.empty() ? "is not a regular file" : "is " + std::string(kind) + ", not a file";
   return -1;
 }
 

@@ -86,18 +86,12 @@ DoorFilesWritten WriteDoorFiles(std::string_view command, bool force) {
   return result;
 }
 
-int RunInit(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("init", parsed.error);
+namespace {
+
+int RunInit(const CommandArgs& parsed) {
   bool force = false;
-  const bool dirOption = std::ranges::any_of(
-      args, [](const std::string& word) { return word == "-d" || word == "--dir"; });
   std::string dir = parsed.dir;
-  int positional = dirOption ? 1 : 0;
+  int positional = parsed.dirGiven ? 1 : 0;
   for (const std::string& word : parsed.words) {
     if (word == "--force" || word == "-f") {
       force = true;
@@ -125,3 +119,7 @@ int RunInit(Words args) {
   }
   return result.ok ? kExitOk : kExitFailure;
 }
+
+}  // namespace
+
+const Command kInitCommand{"init", "write a fresh set of door files", kHelp, true, RunInit};

@@ -119,15 +119,7 @@ void PrintReadable(const Decision& d) {
   }
 }
 
-}  // namespace
-
-int RunLog(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("log", parsed.error);
+int RunLog(const CommandArgs& parsed) {
   LogOptions options;
   for (std::size_t i = 0; i < parsed.words.size(); ++i) {
     const std::string& word = parsed.words[i];
@@ -182,3 +174,7 @@ int RunLog(Words args) {
   }
   return file.read.Faults.empty() ? kExitOk : kExitFailure;
 }
+
+}  // namespace
+
+const Command kLogCommand{"log", "show what the queue decided (TVOTE.LOG)", kHelp, true, RunLog};

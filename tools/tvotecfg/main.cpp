@@ -15,30 +15,17 @@
 
 namespace {
 
-struct Subcommand {
-  std::string_view name;
-  int (*run)(Words args);
-  std::string_view summary;
-};
-
-constexpr std::array kSubcommands{
-    Subcommand{"init", RunInit, "write a fresh set of door files"},
-    Subcommand{"show", RunShow, "show the settings in TVOTE.DAT"},
-    Subcommand{"set", RunSet, "change settings in TVOTE.DAT"},
-    Subcommand{"queue", RunQueue, "list, show, remove or decide queued new users"},
-    Subcommand{"log", RunLog, "show what the queue decided (TVOTE.LOG)"},
-    Subcommand{"check", RunCheck, "check the door's files, and mend them with --repair"},
-    Subcommand{"dropfile", RunDropfile, "write a drop file for a test call"},
-    Subcommand{"demo", RunDemo, "lay out a demo BBS and run the door in it"},
-    Subcommand{"preview", RunPreview, "show a screen file as a caller sees it"},
-};
+const std::array kCommands{&kInitCommand,  &kShowCommand,     &kSetCommand,
+                           &kQueueCommand, &kLogCommand,      &kCheckCommand,
+                           &kDropfileCommand, &kDemoCommand, &kPreviewCommand};
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: tvotecfg COMMAND [ARGS...]\n"
          "The sysop's tool for the tvote new-user voting door.\n\n"
          "Commands:\n";
-  for (const Subcommand& sub : kSubcommands) {
-    out << "  " << sub.name << std::string(10 - sub.name.size(), ' ') << sub.summary << "\n";
+  for (const Command* command : kCommands) {
+    out << "  " << command->name << std::string(10 - command->name.size(), ' ')
+        << command->summary << "\n";
   }
   out << "\nRun 'tvotecfg COMMAND --help' for the options of one command, 'tvotecfg --version'\n"
          "for the release.\n";
@@ -57,8 +44,8 @@ int Dispatch(const std::vector<std::string>& words) {
     std::cout << "tvotecfg (tvote) " << kTvoteVersion << "\n";
     return kExitOk;
   }
-  for (const Subcommand& sub : kSubcommands) {
-    if (words[0] == sub.name) return sub.run(Words(words).subspan(1));
+  for (const Command* command : kCommands) {
+    if (words[0] == command->name) return RunCommand(*command, Words(words).subspan(1));
   }
   std::cerr << "tvotecfg: unknown command '" << words[0] << "'\n";
   PrintUsage(std::cerr);

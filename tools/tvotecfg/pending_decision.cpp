@@ -9,12 +9,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool ThresholdUsable(int16_t needed) { return needed >= 1 && needed <= kMaxVoters; }
-
-bool ThresholdsUsable(const VoteConfig& config) {
-  return ThresholdUsable(config.NoVotesNeeded) && ThresholdUsable(config.YesVotesNeeded);
-}
-
 bool UserDeleted(const Bytes& user) {
   return (GetField(user, UserField::kStatusFlags) & kUserDeletedBit) != 0;
 }
@@ -35,14 +29,11 @@ bool ValidationShown(const Bytes& user, const ValidationProfile& profile, std::s
   return again == user;
 }
 
-const ValidationProfile& ChosenProfile(const UserBase& users, const VoteConfig& config) {
-  return users.config->Profiles[static_cast<std::size_t>(config.ProfileLetter - 'A')];
-}
-
 void DescribeDeletion(const Bytes& user, int16_t number, const UserBase& users,
                       PendingDecision& pending) {
-  const int first = 2 * number - 1;
-  const bool indexWhole = users.indexRead && static_cast<int>(users.index.size()) > first + 1;
+  const int first = FirstIndexRecord(number);
+  const bool indexWhole =
+      users.indexRead && static_cast<int32_t>(users.index.size()) >= IndexRecordsFor(number);
   const bool dat = UserDeleted(user);
   const bool idx = indexWhole && IndexDeleted(users, first) && IndexDeleted(users, first + 1);
   if (!indexWhole) {
@@ -62,7 +53,7 @@ void DescribeValidation(const Bytes& user, const VoteConfig& config, const UserB
     pending.blocker = "profile-letter is not a letter A to Z";
     return;
   }
-  pending.looksDone = ValidationShown(user, ChosenProfile(users, config),
+  pending.looksDone = ValidationShown(user, DeriveBbsSettings(*users.config, config).Profile,
                                       CutText(config.ValidationNote.str(), kValidationNoteUsed));
   if (!pending.begun) return;
   pending.state = pending.begun->Step == DecisionStep::Begun
@@ -118,11 +109,6 @@ std::string DecisionName(VoteDecision kind) {
   return kind == VoteDecision::Delete ? "deletion" : "validation";
 }
 
-bool AtOrPastThreshold(const VoteRecord& entry, const VoteConfig& config) {
-  return ThresholdsUsable(config) &&
-         (entry.NoVotes >= config.NoVotesNeeded || entry.YesVotes >= config.YesVotesNeeded);
-}
-
 PendingDecision FindPendingDecision(std::span<const uint8_t> record, const VoteConfig& config,
                                     const UserBase& users) {
   return FindPendingDecision(DecodeVoteRecord(record), ReadDecisionMark(record), config, users);
@@ -136,10 +122,10 @@ PendingDecision FindPendingDecision(const VoteRecord& entry,
   if (pending.begun) {
     // A decision made is finished whatever the thresholds say now.
     pending.kind = pending.begun->Kind;
-  } else if (AtOrPastThreshold(entry, config)) {
-    // As the door decides: no votes first.
-    pending.kind = entry.NoVotes >= config.NoVotesNeeded ? VoteDecision::Delete : VoteDecision::Validate;
-    pending.pastThreshold = DecideOnCounts(entry, config) != pending.kind;
+  } else {
+    pending.kind = DecideOnCounts(entry, config, ThresholdReach::AtOrPast);
+    pending.pastThreshold =
+        pending.kind != VoteDecision::None && DecideOnCounts(entry, config) != pending.kind;
   }
   if (pending.kind != VoteDecision::None) DescribeUserFiles(entry.UserNumber, config, users, pending);
   return pending;
@@ -149,11 +135,7 @@ bool FinishDecision(int16_t userNumber, const VoteConfig& config, bool startToo,
   said = "the entry has left the queue meanwhile";
   const UserBase users = LoadUserBase();
   // The door's own settings: the directory and the profile it would have used.
-  BbsSettings bbs;
-  if (users.config) {
-    bbs.DataPath = users.config->DataPath.str();
-    if (ProfileLetterValid(config)) bbs.Profile = ChosenProfile(users, config);
-  }
+  const BbsSettings bbs = users.config ? DeriveBbsSettings(*users.config, config) : BbsSettings{};
   std::optional<DecisionMark> from;
   RecordFile queue;
   const DecisionChoice choose = [&](const VoteRecord& fresh,

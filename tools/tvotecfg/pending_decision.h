@@ -36,9 +36,6 @@ PendingDecision FindPendingDecision(const VoteRecord& entry,
                                     const std::optional<DecisionMark>& begun,
                                     const VoteConfig& config, const UserBase& users);
 
-// True when the entry's counts stand at or past a threshold of `config` it can meet.
-bool AtOrPastThreshold(const VoteRecord& entry, const VoteConfig& config);
-
 // "deletion" or "validation".
 std::string DecisionName(VoteDecision kind);
 

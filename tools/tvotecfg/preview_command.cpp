@@ -56,15 +56,9 @@ int ParseOptions(Words args, PreviewOptions& options) {
   return kExitOk;
 }
 
-}  // namespace
-
-int RunPreview(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
+int RunPreview(const CommandArgs& parsed) {
   PreviewOptions options;
-  if (const int usage = ParseOptions(args, options); usage != kExitOk) return usage;
+  if (const int usage = ParseOptions(parsed.words, options); usage != kExitOk) return usage;
   // The door finds its files in the current directory.
   const std::filesystem::path path(options.file);
   const std::string png = options.png.empty() ? "" : std::filesystem::absolute(options.png).string();
@@ -92,3 +86,7 @@ int RunPreview(Words args) {
   std::cout << "wrote " << png << "\n";
   return kExitOk;
 }
+
+}  // namespace
+
+const Command kPreviewCommand{"preview", "show a screen file as a caller sees it", kHelp, false, RunPreview};

@@ -9,6 +9,7 @@
 
 #include "platform/files/dos_file.h"
 #include "tools/tvotecfg/command_line.h"
+#include "tools/tvotecfg/config_file.h"
 #include "tools/tvotecfg/host_files.h"
 #include "tools/tvotecfg/pending_decision.h"
 #include "tools/tvotecfg/user_base.h"
@@ -137,32 +138,22 @@ int RemoveEntry(const std::vector<VoteRecord>& queue, int n) {
 // By the entry's key under the queue lock, as a vote is; the door's settings of TVOTE.DAT.
 int DecideEntry(const VoteRecord& entry, int n) {
   const std::string label = "entry " + std::to_string(n) + " (" + ShowableText(entry.NewUserName.str()) + ")";
-  std::string path, why = "missing";
-  const std::optional<std::string> bytes =
-      ResolveDosPath(kConfigFileName, path) == kDosOk ? ReadWholeFile(path, &why) : std::nullopt;
-  if (!bytes || bytes->size() < kVoteConfigSize) {
+  const ConfigFileRead read = ReadConfigFile();
+  if (!read.config) {
     return Failure("queue", "cannot read the thresholds in " + std::string(kConfigFileName) + ": " +
-                                (bytes ? "shorter than its record" : why));
+                                (read.ShortFile()      ? "shorter than its record"
+                                 : read.found != kDosOk ? "missing"
+                                                        : read.unreadable));
   }
-  const VoteConfig config =
-      DecodeVoteConfig(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), kVoteConfigSize));
   std::string said;
-  if (!FinishDecision(entry.UserNumber, config, true, said)) {
+  if (!FinishDecision(entry.UserNumber, *read.config, true, said)) {
     return Failure("queue", label + " is not decided: " + said);
   }
   std::cout << "Decided " << label << ": " << said << "\n";
   return kExitOk;
 }
 
-}  // namespace
-
-int RunQueue(Words args) {
-  if (AsksForHelp(args)) {
-    std::cout << kHelp;
-    return kExitOk;
-  }
-  const DirAndWords parsed = SplitDirOption(args);
-  if (!parsed.error.empty()) return UsageError("queue", parsed.error);
+int RunQueue(const CommandArgs& parsed) {
   const std::vector<std::string>& words = parsed.words;
   if (words.empty()) return UsageError("queue", "say list, show N, remove N or decide N");
   const std::string& action = words[0];
@@ -190,3 +181,7 @@ int RunQueue(Words args) {
   if (action == "decide") return DecideEntry(queue[static_cast<std::size_t>(n - 1)], n);
   return ShowEntry(queue[static_cast<std::size_t>(n - 1)], n);
 }
+
+}  // namespace
+
+const Command kQueueCommand{"queue", "list, show, remove or decide queued new users", kHelp, true, RunQueue};

@@ -1,45 +1,96 @@
 #include "platform/line/cp437_utf8.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/console/cp437_glyphs.h"
-#include "util/code_scanner.h"
 
 namespace {
 
 constexpr int kFirstGraphic = 0x80;  // below this, bytes are ASCII and pass unchanged
+constexpr uint64_t kHighBits = 0x8080808080808080u;
 
-constexpr auto kGraphics = [] {
-  ByteClasses<bool>::Table table{};
-  for (int b = kFirstGraphic; b <= 0xFF; ++b) table[b] = true;
-  return ByteClasses<bool>(table);
+// The line's coding of every byte: ASCII as itself, the rest as its glyph's UTF-8.
+constexpr auto kLineUtf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = Utf8Of(b < kFirstGraphic ? b : kCp437Glyphs[b]);
+  return table;
 }();
+static_assert(std::none_of(kLineUtf8.begin(), kLineUtf8.end(),
+                           [](const Utf8Glyph& g) {
+                             return g.view().find('\xFF') != g.view().npos;
+                           }),
+              "the coded stream never holds the byte 0xFF");
+
+// The glyphs above ASCII in Unicode order, for the way back.
+constexpr auto kByGlyph = [] {
+  std::array<std::pair<char32_t, uint8_t>, 256 - kFirstGraphic> table{};
+  for (int b = kFirstGraphic; b <= 0xFF; ++b) {
+    table[b - kFirstGraphic] = {kCp437Glyphs[b], static_cast<uint8_t>(b)};
+  }
+  std::sort(table.begin(), table.end());
+  return table;
+}();
+static_assert(std::adjacent_find(kByGlyph.begin(), kByGlyph.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }) ==
+                  kByGlyph.end(),
+              "no two bytes share a glyph");
 
 // Code page 437 byte of a Unicode character above ASCII, or 0 when it has none.
 uint8_t Cp437ByteOf(char32_t code) {
-  static const auto kTable = [] {
-    std::array<std::pair<char32_t, uint8_t>, 128> table{};
-    for (int b = kFirstGraphic; b <= 0xFF; ++b) {
-      table[b - kFirstGraphic] = {Cp437Glyph(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
-    }
-    return table;
-  }();
-  for (const auto& [glyph, byte] : kTable) {
-    if (glyph == code) return byte;
-  }
-  return 0;
+  auto it = std::lower_bound(kByGlyph.begin(), kByGlyph.end(), code,
+                             [](const auto& entry, char32_t c) { return entry.first < c; });
+  return it != kByGlyph.end() && it->first == code ? it->second : 0;
+}
+
+uint64_t Word(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+bool AllAscii(std::string_view bytes) {
+  uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) any |= Word(bytes.data() + i);
+  for (; i < bytes.size(); ++i) any |= static_cast<uint8_t>(bytes[i]);
+  return (any & kHighBits) == 0;
+}
+
+// Stores the coding of `byte` at `to` (four bytes written), returns the end of its coding.
+[[gnu::always_inline]] inline char* PutGlyph(char* to, char byte) {
+  const Utf8Glyph& glyph = kLineUtf8[static_cast<uint8_t>(byte)];
+  std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
+  return to + glyph.size();
 }
 
 }  // namespace
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
-  ScanCodes(
-      kGraphics, cp437, [&out](std::string_view ascii) { out.append(ascii); },
-      [&out](bool, std::string_view from) {
-        out += Cp437GlyphUtf8(static_cast<uint8_t>(from.front()));
-        return from.substr(1);
-      });
+  if (AllAscii(cp437)) {
+    out.append(cp437);
+    return;
+  }
+  const std::size_t start = out.size();
+  // At most three bytes a byte, and each store writes up to three past its coding.
+  out.resize(start + 3 * cp437.size() + 3);
+  char* to = out.data() + start;
+  const char* from = cp437.data();
+  const char* const end = from + cp437.size();
+  for (; end - from >= 8; from += 8) {
+    const uint64_t word = Word(from);
+    if ((word & kHighBits) == 0) {
+      std::memcpy(to, &word, sizeof word);
+      to += sizeof word;
+      continue;
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) to = PutGlyph(to, from[k]);
+  }
+  while (from != end) to = PutGlyph(to, *from++);
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void Utf8ToCp437::Decode(std::string_view utf8, std::string& out) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// Appends the UTF-8 form of the door's bytes.
+// Appends the UTF-8 form of the door's bytes; it never holds the byte 0xFF, as no UTF-8 does.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 
 // Decodes the caller's UTF-8 as it arrives, a character possibly split across reads.

@@ -163,23 +163,17 @@ void PosixFossil::Decode(std::string_view raw) {
 }
 
 void PosixFossil::Encode(std::string_view bytes) {
-  if (!utf8_ && !telnet_) {
-    clearHome_.Pass(bytes, transmit_);
-    return;
-  }
-  std::string plain;
-  clearHome_.Pass(bytes, plain);
-  if (!telnet_) {
-    AppendCp437AsUtf8(plain, transmit_);
-    return;
-  }
-  std::string coded;
-  if (utf8_) {
-    AppendCp437AsUtf8(plain, coded);
-  } else {
-    coded = std::move(plain);
-  }
-  telnet_->Send(coded, transmit_);
+  // Run by run straight into the transmit buffer. UTF-8 never holds an 0xFF, so on a UTF-8 line
+  // telnet has nothing to double.
+  clearHome_.Pass(bytes, [this](std::string_view run) {
+    if (utf8_) {
+      AppendCp437AsUtf8(run, transmit_);
+    } else if (telnet_) {
+      TelnetCodec::Send(run, transmit_);
+    } else {
+      transmit_.append(run);
+    }
+  });
 }
 
 void PosixFossil::ReadAvailable() {

@@ -122,10 +122,14 @@ void TelnetCodec::Receive(std::string_view raw, std::string& data, std::string& 
   toLine_ = nullptr;
 }
 
+// The runs between 0xFF bytes go out whole, found by memchr rather than tested byte by byte.
 void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {
-  toLine_ = &toLine;
-  telnet_send(telnet_, bytes.data(), bytes.size());
-  toLine_ = nullptr;
+  for (std::size_t iac; (iac = bytes.find('\xFF')) != std::string_view::npos;
+       bytes.remove_prefix(iac + 1)) {
+    toLine.append(bytes.data(), iac + 1);
+    toLine += '\xFF';
+  }
+  toLine.append(bytes);
 }
 
 void TelnetCodec::OnData(std::string_view bytes) {

@@ -26,8 +26,8 @@ class TelnetCodec {
   void Start(std::string& toLine);
   // Bytes from the line: the caller's data is appended to `data`, answers to `toLine`.
   void Receive(std::string_view raw, std::string& data, std::string& toLine);
-  // The door's bytes, escaped for the line, appended to `toLine`.
-  void Send(std::string_view bytes, std::string& toLine);
+  // The door's bytes, escaped for the line (each 0xFF doubled), appended to `toLine`.
+  static void Send(std::string_view bytes, std::string& toLine);
 
   // Called by the protocol parser.
   void OnData(std::string_view bytes);

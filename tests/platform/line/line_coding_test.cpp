@@ -1,0 +1,245 @@
+// The codings of the caller's line held to their byte-at-a-time definition, on each kind of
+// screen cut into pieces of many sizes: on their own, and through the real line on a socketpair.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console/cp437_glyphs.h"
+#include "platform/line/clear_home.h"
+#include "platform/line/cp437_utf8.h"
+#include "platform/line/posix_fossil.h"
+#include "platform/line/telnet_line.h"
+#include "support/case_name.h"
+#include "support/scoped_env.h"
+#include "support/screen_samples.h"
+
+namespace {
+
+using namespace std::literals;
+
+constexpr std::string_view kTelnetStart = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+struct Coding {
+  const char* name;
+  bool clearHome;
+  bool utf8;
+  bool telnet;
+};
+
+// The definition, one byte at a time: a home after each ESC [ 2 J of the door's stream, each
+// byte from 0x80 up as its glyph's UTF-8, each 0xFF that goes out doubled.
+std::string ByteAtATime(std::string_view door, const Coding& coding) {
+  std::string out;
+  auto emit = [&](char c) {
+    const std::string coded =
+        coding.utf8 && static_cast<uint8_t>(c) >= 0x80 ? Utf8(Cp437Glyph(c)) : std::string(1, c);
+    for (char x : coded) {
+      out += x;
+      if (coding.telnet && x == '\xFF') out += x;
+    }
+  };
+  for (std::size_t i = 0; i < door.size(); ++i) {
+    emit(door[i]);
+    if (coding.clearHome && i >= 3 && door.substr(i - 3, 4) == "\x1b[2J"sv) {
+      for (char h : "\x1b[H"sv) emit(h);
+    }
+  }
+  return out;
+}
+
+// The text cut into pieces whose sizes repeat `sizes`.
+std::vector<std::string_view> Pieces(std::string_view text, const std::vector<std::size_t>& sizes) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0, k = 0; at < text.size(); at += pieces.back().size(), ++k) {
+    pieces.push_back(text.substr(at, sizes[k % sizes.size()]));
+  }
+  return pieces;
+}
+
+const std::vector<std::vector<std::size_t>> kCuts = {
+    {1 << 20}, {1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {4096}, {5000, 1, 70000, 3}};
+
+struct Content {
+  ScreenContent kind;
+  std::string bytes;
+};
+
+const std::vector<Content>& Contents() {
+  static const std::vector<Content> contents = [] {
+    std::vector<Content> all;
+    for (ScreenContent kind : kScreenContents) all.push_back({kind, ScreenSample(kind, 150'000)});
+    return all;
+  }();
+  return contents;
+}
+
+std::string CutName(const std::vector<std::size_t>& cut) {
+  return "pieces of " + ::testing::PrintToString(cut);
+}
+
+TEST(LineCodingTest, EachCodingInPiecesIsTheByteAtATimeDefinition) {
+  const Coding utf8{"UTF-8", false, true, false};
+  const Coding telnet{"telnet", false, false, true};
+  const Coding clearHome{"clear home", true, false, false};
+  TelnetCodec codec;
+  for (const Content& content : Contents()) {
+    for (const auto& cut : kCuts) {
+      std::string coded[3];
+      ClearHomeFilter filter;
+      for (std::string_view piece : Pieces(content.bytes, cut)) {
+        AppendCp437AsUtf8(piece, coded[0]);
+        codec.Send(piece, coded[1]);
+        filter.Pass(piece, coded[2]);
+      }
+      const char* where = ScreenContentName(content.kind).data();
+      EXPECT_EQ(coded[0], ByteAtATime(content.bytes, utf8)) << where << ", " << CutName(cut);
+      EXPECT_EQ(coded[1], ByteAtATime(content.bytes, telnet)) << where << ", " << CutName(cut);
+      EXPECT_EQ(coded[2], ByteAtATime(content.bytes, clearHome)) << where << ", " << CutName(cut);
+    }
+  }
+}
+
+TEST(LineCodingTest, EveryHighByteAtEveryPlaceInAWordIsCoded) {
+  // Glyphs of two and three bytes of UTF-8, and 0xFF, before, inside and after runs of ASCII.
+  for (char high : {'\x80', '\x9E', '\xB0', '\xE0', '\xFF'}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      for (std::size_t size = at + 1; size <= 20; size += 3) {
+        std::string text(size, 'a');
+        text[at] = high;
+        std::string out = "kept";
+        AppendCp437AsUtf8(text, out);
+        EXPECT_EQ(out, "kept" + ByteAtATime(text, {"UTF-8", false, true, false}))
+            << static_cast<int>(static_cast<uint8_t>(high)) << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
+TEST(LineCodingTest, TelnetDoublesEvery0xFFWhereverItStands) {
+  for (std::string_view text : {""sv, "\xFF"sv, "\xFF\xFF\xFF"sv, "a\xFF"sv, "\xFF" "a"sv,
+                                "ab\xFF\xFF" "cd\xFF"sv, "no escape"sv}) {
+    std::string out;
+    TelnetCodec::Send(text, out);
+    EXPECT_EQ(out, ByteAtATime(text, {"telnet", false, false, true})) << CaseName(text);
+  }
+}
+
+TEST(Cp437Utf8Test, EveryGlyphComesBackAsItsByteAndItsNeighboursAreDropped) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char32_t glyph = Cp437Glyph(static_cast<uint8_t>(b));
+    Utf8ToCp437 decoder;
+    std::string out;
+    decoder.Decode(Utf8(glyph), out);
+    EXPECT_EQ(out, std::string(1, static_cast<char>(b))) << b;
+    // The characters next to it in Unicode have no byte unless they are glyphs themselves.
+    for (char32_t next : {glyph - 1, glyph + 1}) {
+      bool isGlyph = false;
+      for (int other = 0x80; other <= 0xFF; ++other) {
+        isGlyph = isGlyph || Cp437Glyph(static_cast<uint8_t>(other)) == next;
+      }
+      if (next < 0x80 || isGlyph) continue;
+      std::string dropped;
+      decoder.Decode(Utf8(next), dropped);
+      EXPECT_EQ(dropped, "") << std::hex << static_cast<uint32_t>(next);
+    }
+  }
+}
+
+// Everything the far end of a socketpair receives, read on its own thread until `size` bytes
+// have come, the line ends or it has been quiet for long.
+class FarEnd {
+ public:
+  FarEnd(int fd, std::size_t size)
+      : thread_([this, fd, size] {
+          char buffer[65536];
+          while (got_.size() < size) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 30000) <= 0) return;
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            got_.append(buffer, static_cast<std::size_t>(n));
+          }
+        }) {}
+  ~FarEnd() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Received() {
+    thread_.join();
+    return got_;
+  }
+
+ private:
+  std::string got_;
+  std::thread thread_;
+};
+
+TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
+  const Coding codings[] = {{"plain", true, false, false},
+                            {"telnet", true, false, true},
+                            {"UTF-8", true, true, false},
+                            {"telnet and UTF-8", true, true, true}};
+  for (const Coding& coding : codings) {
+    for (const Content& content : Contents()) {
+      int fds[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+      std::string expected = coding.telnet ? std::string(kTelnetStart) : "";
+      expected += ByteAtATime(content.bytes, coding);
+      {
+        ScopedEnv com("DOOR_COM1", "fd:" + std::to_string(fds[1]));
+        ScopedEnv telnet("DOOR_TELNET", coding.telnet ? "ON" : "OFF");
+        ScopedEnv charset("DOOR_CHARSET", coding.utf8 ? "UTF-8" : "CP437");
+        FarEnd far(fds[0], expected.size());
+        PosixFossil fossil;
+        FossilRegs regs;
+        regs.ax = kFossilInit1C << 8;
+        ASSERT_EQ(fossil.Call(regs), kFossilSignature);
+        // Blocks of many sizes, the smallest pieces one byte at a time as function 01h.
+        std::size_t k = 0;
+        for (std::string_view piece : Pieces(content.bytes, {3, 4096, 1, 700, 2, 65536, 13})) {
+          if (++k % 3 == 0) {
+            for (char c : piece) {
+              regs.ax = static_cast<uint16_t>(kFossilTransmit << 8 | static_cast<uint8_t>(c));
+              ASSERT_EQ(fossil.Call(regs) & kFossilSendFailed, 0);
+            }
+            continue;
+          }
+          while (!piece.empty()) {
+            const FossilBlockWrite wrote = fossil.WriteBlock(0, piece);
+            ASSERT_EQ(wrote.status & kFossilSendFailed, 0);
+            piece.remove_prefix(wrote.taken);
+          }
+        }
+        fossil.Drain();
+        shutdown(fds[1], SHUT_WR);  // all has been sent: the far end reads to the end
+        EXPECT_EQ(far.Received(), expected)
+            << coding.name << ", " << ScreenContentName(content.kind);
+      }
+      close(fds[0]);
+      close(fds[1]);
+    }
+  }
+}
+
+}  // namespace

@@ -6,27 +6,23 @@
 
 std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Outside a clear only an ESC can start one: the bytes up to it are passed over at once.
-    if (matched_ == 0) {
-      i = bytes.find(kEsc, i);
-      if (i == std::string_view::npos) return i;
-    }
+  if (matched_ > 0) {
+    // The block before ended inside what may be a clear.
     const std::string_view rest = kAnsiClear.substr(matched_);
-    const std::size_t have = std::min(rest.size(), bytes.size() - i);
-    std::size_t same = 0;
-    while (same < have && bytes[i + same] == rest[same]) ++same;
-    if (same == rest.size()) {
-      matched_ = 0;
-      return i + same;
-    }
-    if (same == have) {
-      matched_ += static_cast<uint8_t>(same);  // the block ends inside what may be a clear
+    const std::size_t have = std::min(rest.size(), bytes.size());
+    const bool same = bytes.substr(0, have) == rest.substr(0, have);
+    matched_ = same && have < rest.size() ? static_cast<uint8_t>(matched_ + have) : 0;
+    if (same) return have == rest.size() ? have : std::string_view::npos;
+  }
+  // Only an ESC can start a clear: the bytes between two are passed over by memchr.
+  while ((i = bytes.find(kEsc, i)) != std::string_view::npos) {
+    const std::string_view from = bytes.substr(i, kAnsiClear.size());
+    if (from == kAnsiClear) return i + from.size();
+    if (from.size() < kAnsiClear.size() && kAnsiClear.starts_with(from)) {
+      matched_ = static_cast<uint8_t>(from.size());  // the block ends inside what may be a clear
       return std::string_view::npos;
     }
-    // Not a clear: the byte that differs is looked at again, as it may be the ESC of one.
-    i += same;
-    matched_ = 0;
+    ++i;
   }
   return std::string_view::npos;
 }

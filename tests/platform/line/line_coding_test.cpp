@@ -17,6 +17,7 @@
 #include "platform/line/posix_fossil.h"
 #include "platform/line/telnet_line.h"
 #include "support/case_name.h"
+#include "support/line_reference.h"
 #include "support/scoped_env.h"
 #include "support/screen_samples.h"
 
@@ -26,48 +27,9 @@ using namespace std::literals;
 
 constexpr std::string_view kTelnetStart = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-struct Coding {
-  const char* name;
-  bool clearHome;
-  bool utf8;
-  bool telnet;
-};
-
-// The definition, one byte at a time: a home after each ESC [ 2 J of the door's stream, each
-// byte from 0x80 up as its glyph's UTF-8, each 0xFF that goes out doubled.
-std::string ByteAtATime(std::string_view door, const Coding& coding) {
-  std::string out;
-  auto emit = [&](char c) {
-    const std::string coded =
-        coding.utf8 && static_cast<uint8_t>(c) >= 0x80 ? Utf8(Cp437Glyph(c)) : std::string(1, c);
-    for (char x : coded) {
-      out += x;
-      if (coding.telnet && x == '\xFF') out += x;
-    }
-  };
-  for (std::size_t i = 0; i < door.size(); ++i) {
-    emit(door[i]);
-    if (coding.clearHome && i >= 3 && door.substr(i - 3, 4) == "\x1b[2J"sv) {
-      for (char h : "\x1b[H"sv) emit(h);
-    }
-  }
-  return out;
-}
+using line_reference::ByteAtATime;
+using line_reference::Coding;
+using line_reference::Utf8;
 
 // The text cut into pieces whose sizes repeat `sizes`.
 std::vector<std::string_view> Pieces(std::string_view text, const std::vector<std::size_t>& sizes) {

@@ -1,0 +1,46 @@
+// The caller's line codings on any bytes cut into any pieces: the home after each clear, UTF-8
+// and telnet's doubled 0xFF, run over the pieces, give what the byte-at-a-time definition gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/line/clear_home.h"
+#include "platform/line/cp437_utf8.h"
+#include "platform/line/telnet_line.h"
+#include "support/line_reference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const uint8_t cuts = data[0];
+  const std::string_view door = InputText(data + 1, size - 1);
+  const line_reference::Coding codings[] = {{"plain", true, false, false},
+                                            {"telnet", true, false, true},
+                                            {"UTF-8", true, true, false},
+                                            {"telnet and UTF-8", true, true, true}};
+  for (const line_reference::Coding& coding : codings) {
+    ClearHomeFilter filter;
+    std::string out;
+    // Each piece's size follows from the first input byte and the byte the piece starts with.
+    for (std::size_t at = 0; at < door.size();) {
+      const std::size_t piece = 1 + (cuts + static_cast<uint8_t>(door[at])) % 64;
+      filter.Pass(door.substr(at, piece), [&](std::string_view run) {
+        std::string coded;
+        if (coding.utf8) {
+          AppendCp437AsUtf8(run, coded);
+        } else {
+          coded = run;
+        }
+        if (coding.telnet) {
+          TelnetCodec::Send(coded, out);
+        } else {
+          out += coded;
+        }
+      });
+      at += piece;
+    }
+    if (out != line_reference::ByteAtATime(door, coding)) std::abort();
+  }
+  return 0;
+}

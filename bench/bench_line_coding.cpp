@@ -231,10 +231,11 @@ int main() {
         ScreenSample(content, kScreenSize),
         [&telnet](std::string_view bytes, std::string& out) { telnet.Send(bytes, out); }, 2000);
   }
-  {
+  for (ScreenContent content : {ScreenContent::Clears, ScreenContent::AnsiArt}) {
     ClearHomeFilter filter;
     CompareCoding(
-        "home after each clear, clears", ScreenSample(ScreenContent::Clears, kScreenSize),
+        "home after each clear, " + std::string(ScreenContentName(content)),
+        ScreenSample(content, kScreenSize),
         [&filter](std::string_view bytes, std::string& out) { filter.Pass(bytes, out); }, 2000);
   }
   const LineKind kinds[] = {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string out;
     // Each piece's size follows from the first input byte and the byte the piece starts with.
     for (std::size_t at = 0; at < door.size();) {
-      const std::size_t piece = 1 + (cuts + static_cast<uint8_t>(door[at])) % 64;
+      const std::size_t piece = 1 + (cuts + static_cast<uint8_t>(door[at])) * 3 % 256;
       filter.Pass(door.substr(at, piece), [&](std::string_view run) {
         std::string coded;
         if (coding.utf8) {

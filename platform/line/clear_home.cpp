@@ -1,11 +1,51 @@
 #include "platform/line/clear_home.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/control_codes.h"
 
-std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
+namespace {
+
+// Where the first whole clear in `bytes` starts, or npos. ANSI art has an ESC every few bytes,
+// too many to stop at each: 16 places are tested at a step for all four bytes of the clear,
+// after one test of 64 bytes for holding an ESC at all.
+std::size_t FindClear(std::string_view bytes) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const char* const data = bytes.data();
+  const auto load = [data](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+  };
+  const auto is = [](__m128i block, char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+  // The places of one step are followed by the clear's other three bytes.
+  constexpr std::size_t kReach = 16 + 3;
+  while (i + 64 + 3 <= bytes.size()) {
+    const __m128i escapes =
+        _mm_or_si128(_mm_or_si128(is(load(i), kEsc), is(load(i + 16), kEsc)),
+                     _mm_or_si128(is(load(i + 32), kEsc), is(load(i + 48), kEsc)));
+    if (_mm_movemask_epi8(escapes) != 0) break;
+    i += 64;
+  }
+  for (; i + kReach <= bytes.size(); i += 16) {
+    const __m128i clears = _mm_and_si128(
+        _mm_and_si128(is(load(i), kAnsiClear[0]), is(load(i + 1), kAnsiClear[1])),
+        _mm_and_si128(is(load(i + 2), kAnsiClear[2]), is(load(i + 3), kAnsiClear[3])));
+    if (const int hits = _mm_movemask_epi8(clears); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    }
+  }
+#endif
+  return bytes.find(kAnsiClear, i);
+}
+
+}  // namespace
+
+std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
   if (matched_ > 0) {
     // The block before ended inside what may be a clear.
     const std::string_view rest = kAnsiClear.substr(matched_);
@@ -14,15 +54,16 @@ std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
     matched_ = same && have < rest.size() ? static_cast<uint8_t>(matched_ + have) : 0;
     if (same) return have == rest.size() ? have : std::string_view::npos;
   }
-  // Only an ESC can start a clear: the bytes between two are passed over by memchr.
-  while ((i = bytes.find(kEsc, i)) != std::string_view::npos) {
-    const std::string_view from = bytes.substr(i, kAnsiClear.size());
-    if (from == kAnsiClear) return i + from.size();
-    if (from.size() < kAnsiClear.size() && kAnsiClear.starts_with(from)) {
-      matched_ = static_cast<uint8_t>(from.size());  // the block ends inside what may be a clear
-      return std::string_view::npos;
+  if (const std::size_t clear = FindClear(bytes); clear != std::string_view::npos) {
+    return clear + kAnsiClear.size();
+  }
+  // No whole clear: the block may still end inside one, which begins in its last three bytes.
+  for (std::size_t at = bytes.size() - std::min(bytes.size(), kAnsiClear.size() - 1);
+       at < bytes.size(); ++at) {
+    if (kAnsiClear.starts_with(bytes.substr(at))) {
+      matched_ = static_cast<uint8_t>(bytes.size() - at);
+      break;
     }
-    ++i;
   }
   return std::string_view::npos;
 }

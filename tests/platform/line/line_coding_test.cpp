@@ -99,6 +99,26 @@ TEST(LineCodingTest, EveryHighByteAtEveryPlaceInAWordIsCoded) {
   }
 }
 
+TEST(LineCodingTest, AClearAtEveryPlaceOfABlockIsFound) {
+  // Plain text and ANSI art around it, and ESC [ 2 J's look-alikes before it.
+  for (std::string_view around : {"plain text "sv, "\x1b[0;1m\xDB\x1b[2K\x1b[22J\x1b\x1b[2j"sv}) {
+    std::string filler;
+    while (filler.size() < 150) filler += around;
+    for (std::size_t at = 0; at + 4 <= filler.size(); ++at) {
+      std::string block = filler;
+      block.replace(at, 4, "\x1b[2J");
+      for (std::size_t cut : {block.size(), at + 2, at + 4}) {
+        ClearHomeFilter filter;
+        std::string out;
+        filter.Pass(std::string_view(block).substr(0, cut), out);
+        filter.Pass(std::string_view(block).substr(cut), out);
+        EXPECT_EQ(out, ByteAtATime(block, {"clear home", true, false, false}))
+            << "clear at " << at << ", cut at " << cut << " in " << CaseName(around);
+      }
+    }
+  }
+}
+
 TEST(LineCodingTest, TelnetDoublesEvery0xFFWhereverItStands) {
   for (std::string_view text : {""sv, "\xFF"sv, "\xFF\xFF\xFF"sv, "a\xFF"sv, "\xFF" "a"sv,
                                 "ab\xFF\xFF" "cd\xFF"sv, "no escape"sv}) {

@@ -1,11 +1,18 @@
 // The ANSI.SYS interpreter of the local console: a byte table per parser state and a table from
-// CSI final byte to handler; all parser state lives in the screen's AnsiParser. In the ground
-// state a stretch of glyphs and line ends goes into the cells a row's piece at a time, with one
-// scroll for all its line feeds.
+// CSI final byte to handler; all parser state lives in the screen's AnsiParser. Glyphs go into
+// the cells a run at a time, a sequence's parameters are read in one loop, and while a write
+// runs the rows form a ring, so that a scroll blanks one row and moves none.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/console/local_console.h"
 #include "util/pc_colours.h"
@@ -61,49 +68,217 @@ constexpr StateTable BuildStateTable() {
 
 constexpr StateTable kStateTable = BuildStateTable();
 
+// The bytes that end a run of glyphs in the ground state: every one the table does not print.
+constexpr ByteClasses<bool> BuildRunEnds() {
+  ByteClasses<bool>::Table ends{};
+  for (int b = 0; b < 256; ++b) ends[b] = kStateTable[kGround][b].action != Action::Print;
+  return ByteClasses<bool>(ends);
+}
+
+constexpr ByteClasses<bool> kRunEnds = BuildRunEnds();
+
+constexpr bool RunEndsAreTheControls() {
+  for (int b = 0; b < 256; ++b) {
+    if (kRunEnds[static_cast<unsigned char>(b)] != (b < 0x20)) return false;
+  }
+  return true;
+}
+// A 16-byte test for controls then finds exactly the run's end, with no table look-up.
+static_assert(RunEndsAreTheControls());
+
 // Keeps a long digit run from overflowing; no screen distance is this large.
 constexpr int kMaxParamValue = 9999;
 constexpr int kTabWidth = 8;
+constexpr int kScreenCells = kScreenCols * kScreenRows;
 
-void BlankCells(LocalScreen& s, int from, int to) {
-  std::fill(s.cells.begin() + from, s.cells.begin() + to, ScreenCell{' ', s.attr});
+// Glyph runs are stored 16 at a time as cell pairs (glyph, attribute).
+static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, ch) == 0 && offsetof(ScreenCell, attr) == 1);
+
+// The screen as one write sees it: row 1 is the cells' row `top` and the rows after it go on
+// round the end, so a scroll only blanks the row that leaves the top. The write puts the rows
+// back in order when it ends.
+struct RingScreen {
+  LocalScreen& s;
+  int top = 0;
+};
+
+// Where the cell at (col, row) of the screen lies in the cells.
+int RingIndex(const RingScreen& r, int col, int row) {
+  int stored = r.top + row - 1;
+  if (stored >= kScreenRows) stored -= kScreenRows;
+  return stored * kScreenCols + col - 1;
 }
 
-void ScrollScreenUp(LocalScreen& s) {
-  std::copy(s.cells.begin() + kScreenCols, s.cells.end(), s.cells.begin());
-  BlankCells(s, (kScreenRows - 1) * kScreenCols, kScreenRows * kScreenCols);
+void FillBlank(LocalScreen& s, int from, int to) {
+  ScreenCell* const cells = s.cells.data();
+  int i = from;
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | s.attr << 8));
+  for (; i + 8 <= to; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), blanks);
+#endif
+  for (const ScreenCell blank{' ', s.attr}; i < to; ++i) cells[i] = blank;
 }
 
-void LineFeed(LocalScreen& s) {
-  if (s.cursorRow < kScreenRows) {
-    ++s.cursorRow;
+// Blanks the screen's cells [from, to), counted from row 1, column 1.
+void BlankSpan(RingScreen& r, int from, int to) {
+  const int shift = r.top * kScreenCols;
+  from += shift;
+  to += shift;
+  if (from < kScreenCells) FillBlank(r.s, from, std::min(to, kScreenCells));
+  if (to > kScreenCells) FillBlank(r.s, std::max(from, kScreenCells) - kScreenCells, to - kScreenCells);
+}
+
+void ScrollScreenUp(RingScreen& r) {
+  FillBlank(r.s, r.top * kScreenCols, (r.top + 1) * kScreenCols);
+  r.top = r.top + 1 == kScreenRows ? 0 : r.top + 1;
+}
+
+void LineFeed(RingScreen& r) {
+  if (r.s.cursorRow < kScreenRows) {
+    ++r.s.cursorRow;
   } else {
-    ScrollScreenUp(s);
+    ScrollScreenUp(r);
   }
 }
 
-void PutGlyph(LocalScreen& s, uint8_t ch) {
-  s.cells[CellIndex(s.cursorCol, s.cursorRow)] = ScreenCell{ch, s.attr};
-  // ANSI.SYS wraps at once after the last column.
-  if (++s.cursorCol > kScreenCols) {
-    s.cursorCol = 1;
-    LineFeed(s);
+// Puts the rows back in order, row 1 first; the smaller side is held apart meanwhile.
+void UnrollRing(RingScreen& r) {
+  if (r.top == 0) return;
+  void* const cells = r.s.cells.data();
+  auto* const bytes = static_cast<unsigned char*>(cells);
+  const std::size_t split = static_cast<std::size_t>(r.top) * kScreenCols * sizeof(ScreenCell);
+  constexpr std::size_t total = std::size_t{kScreenCells} * sizeof(ScreenCell);
+  unsigned char held[total];
+  if (split <= total / 2) {
+    std::memcpy(held, bytes, split);
+    std::memmove(bytes, bytes + split, total - split);
+    std::memcpy(bytes + total - split, held, split);
+  } else {
+    std::memcpy(held, bytes + split, total - split);
+    std::memmove(bytes + total - split, bytes, split);
+    std::memcpy(bytes, held, total - split);
+  }
+  r.top = 0;
+}
+
+#if defined(__SSE2__)
+// `count` glyphs (from 1 to 16) with the attribute, each width as two pieces that may overlap,
+// so a short run of ANSI art takes a few stores rather than a loop.
+void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr,
+                     __m128i attrs) {
+  const auto cells8 = [&](std::size_t at) {
+    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(chars, attrs));
+  };
+  const auto cells4 = [&](std::size_t at) {
+    uint32_t four;
+    std::memcpy(&four, glyphs + at, sizeof four);
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), attrs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + at), pairs);
+  };
+  const auto cell = [&](std::size_t at) {
+    cells[at] = ScreenCell{static_cast<uint8_t>(glyphs[at]), attr};
+  };
+  if (count >= 8) {
+    cells8(0);
+    cells8(count - 8);
+  } else if (count >= 4) {
+    cells4(0);
+    cells4(count - 4);
+  } else if (count > 0) {
+    cell(0);
+    if (count > 1) cell(1);
+    if (count > 2) cell(2);
   }
 }
+#endif
 
-void ClearAndHome(LocalScreen& s) {
-  BlankCells(s, 0, kScreenCols * kScreenRows);
-  s.cursorCol = 1;
-  s.cursorRow = 1;
+void CopyGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr) {
+#if defined(__SSE2__)
+  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+  if (count <= 16) {
+    CopyShortGlyphs(cells, glyphs, count, attr, attrs);
+    return;
+  }
+  const auto cells16 = [&](std::size_t at) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(chars, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 8), _mm_unpackhi_epi8(chars, attrs));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) cells16(i);
+  // The last step overlaps the one before it rather than leaving a tail cell by cell.
+  if (i < count) cells16(count - 16);
+#else
+  for (std::size_t i = 0; i < count; ++i) cells[i] = ScreenCell{static_cast<uint8_t>(glyphs[i]), attr};
+#endif
 }
 
-void ExecuteControl(LocalScreen& s, uint8_t ch) {
+// Glyphs from the cursor on that reach the last column, a row's piece at a time; ANSI.SYS
+// wraps at once after the last column and scrolls on the last row.
+[[gnu::noinline]] void PutWrappingGlyphs(RingScreen& r, std::string_view glyphs) {
+  LocalScreen& s = r.s;
+  const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
+  int col = s.cursorCol;
+  int row = s.cursorRow;
+  // Where the run ends on a screen without a bottom.
+  const std::size_t end = static_cast<std::size_t>(CellIndex(col, row)) + glyphs.size();
+  if (end >= (2 * kScreenRows - 1) * kScreenCols) {
+    // Every row now on the screen scrolls off: it ends blank but for the run's last glyphs.
+    const std::size_t kept = (kScreenRows - 1) * kScreenCols + end % kScreenCols;
+    glyphs.remove_prefix(glyphs.size() - kept);
+    FillBlank(s, 0, kScreenCells);
+    r.top = 0;
+    col = 1;
+    row = 1;
+  }
+  while (!glyphs.empty()) {
+    const std::size_t piece = std::min<std::size_t>(glyphs.size(), kScreenCols - col + 1);
+    CopyGlyphs(&s.cells[RingIndex(r, col, row)], glyphs.data(), piece, attr);
+    glyphs.remove_prefix(piece);
+    col += static_cast<int>(piece);
+    if (col > kScreenCols) {
+      col = 1;
+      if (row < kScreenRows) {
+        ++row;
+      } else {
+        ScrollScreenUp(r);
+      }
+    }
+  }
+  s.cursorCol = col;
+  s.cursorRow = row;
+}
+
+// Glyphs from the cursor on; most runs end on the cursor's row, before its last column.
+void PutGlyphs(RingScreen& r, std::string_view glyphs) {
+  LocalScreen& s = r.s;
+  const int col = s.cursorCol;
+  if (glyphs.size() >= static_cast<std::size_t>(kScreenCols - col + 1)) {
+    PutWrappingGlyphs(r, glyphs);
+    return;
+  }
+  CopyGlyphs(&s.cells[RingIndex(r, col, s.cursorRow)], glyphs.data(), glyphs.size(), s.attr);
+  s.cursorCol = col + static_cast<int>(glyphs.size());
+}
+
+void PutGlyph(RingScreen& r, char ch) { PutGlyphs(r, std::string_view(&ch, 1)); }
+
+void ClearAndHome(RingScreen& r) {
+  FillBlank(r.s, 0, kScreenCells);
+  r.top = 0;
+  r.s.cursorCol = 1;
+  r.s.cursorRow = 1;
+}
+
+void ExecuteControl(RingScreen& r, char ch) {
+  LocalScreen& s = r.s;
   switch (ch) {
     case '\r':
       s.cursorCol = 1;
       break;
     case '\n':
-      LineFeed(s);
+      LineFeed(r);
       break;
     case '\b':
       if (s.cursorCol > 1) --s.cursorCol;
@@ -114,10 +289,10 @@ void ExecuteControl(LocalScreen& s, uint8_t ch) {
       s.cursorCol = std::min(kScreenCols, ((s.cursorCol - 1) / kTabWidth + 1) * kTabWidth + 1);
       break;
     case '\f':  // a console clears on a form feed, as the door's plain-text clear expects
-      ClearAndHome(s);
+      ClearAndHome(r);
       break;
     default:
-      PutGlyph(s, ch);
+      PutGlyph(r, ch);
       break;
   }
 }
@@ -130,93 +305,112 @@ int Param(const AnsiParser& p, int i, int defaultValue) {
 
 int RawParam(const AnsiParser& p, int i) { return i < p.paramCount ? p.params[i] : 0; }
 
-void CursorUp(LocalScreen& s) { s.cursorRow = std::max(1, s.cursorRow - Param(s.parser, 0, 1)); }
-void CursorDown(LocalScreen& s) {
-  s.cursorRow = std::min(kScreenRows, s.cursorRow + Param(s.parser, 0, 1));
+void CursorUp(RingScreen& r) {
+  r.s.cursorRow = std::max(1, r.s.cursorRow - Param(r.s.parser, 0, 1));
 }
-void CursorRight(LocalScreen& s) {
-  s.cursorCol = std::min(kScreenCols, s.cursorCol + Param(s.parser, 0, 1));
+void CursorDown(RingScreen& r) {
+  r.s.cursorRow = std::min(kScreenRows, r.s.cursorRow + Param(r.s.parser, 0, 1));
 }
-void CursorLeft(LocalScreen& s) { s.cursorCol = std::max(1, s.cursorCol - Param(s.parser, 0, 1)); }
+void CursorRight(RingScreen& r) {
+  r.s.cursorCol = std::min(kScreenCols, r.s.cursorCol + Param(r.s.parser, 0, 1));
+}
+void CursorLeft(RingScreen& r) {
+  r.s.cursorCol = std::max(1, r.s.cursorCol - Param(r.s.parser, 0, 1));
+}
 
-void CursorPosition(LocalScreen& s) {
-  s.cursorRow = std::clamp(Param(s.parser, 0, 1), 1, kScreenRows);
-  s.cursorCol = std::clamp(Param(s.parser, 1, 1), 1, kScreenCols);
+void CursorPosition(RingScreen& r) {
+  r.s.cursorRow = std::clamp(Param(r.s.parser, 0, 1), 1, kScreenRows);
+  r.s.cursorCol = std::clamp(Param(r.s.parser, 1, 1), 1, kScreenCols);
 }
 
-void EraseDisplay(LocalScreen& s) {
-  int here = CellIndex(s.cursorCol, s.cursorRow);
-  switch (RawParam(s.parser, 0)) {
+void EraseDisplay(RingScreen& r) {
+  const int here = CellIndex(r.s.cursorCol, r.s.cursorRow);
+  switch (RawParam(r.s.parser, 0)) {
     case 0:
-      BlankCells(s, here, kScreenCols * kScreenRows);
+      BlankSpan(r, here, kScreenCells);
       break;
     case 1:
-      BlankCells(s, 0, here + 1);
+      BlankSpan(r, 0, here + 1);
       break;
     case 2:  // 2J also homes the cursor
-      ClearAndHome(s);
+      ClearAndHome(r);
       break;
     default:
       break;
   }
 }
 
-void EraseLine(LocalScreen& s) {
-  int rowStart = CellIndex(1, s.cursorRow);
-  int here = CellIndex(s.cursorCol, s.cursorRow);
-  switch (RawParam(s.parser, 0)) {
+void EraseLine(RingScreen& r) {
+  const int rowStart = CellIndex(1, r.s.cursorRow);
+  const int here = CellIndex(r.s.cursorCol, r.s.cursorRow);
+  switch (RawParam(r.s.parser, 0)) {
     case 0:
-      BlankCells(s, here, rowStart + kScreenCols);
+      BlankSpan(r, here, rowStart + kScreenCols);
       break;
     case 1:
-      BlankCells(s, rowStart, here + 1);
+      BlankSpan(r, rowStart, here + 1);
       break;
     case 2:
-      BlankCells(s, rowStart, rowStart + kScreenCols);
+      BlankSpan(r, rowStart, rowStart + kScreenCols);
       break;
     default:
       break;
   }
 }
 
+// What an SGR code below 48 does to the attribute: the bits it keeps and the bits it sets;
+// reverse (7) and concealed (8) are worked out from the attribute itself.
+struct SgrChange {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0;
+};
+
+constexpr int kSgrCodes = 48;
+
+constexpr std::array<SgrChange, kSgrCodes> BuildSgrTable() {
+  std::array<SgrChange, kSgrCodes> table{};
+  table[0] = {0, kGreyOnBlack};
+  table[1] = {0xFF, kBrightBit};  // bold is the bright foreground
+  table[5] = {0xFF, kBlinkBit};
+  for (int c = 0; c < 8; ++c) {
+    table[30 + c] = {0xF8, PcColourOfAnsi(c)};
+    table[40 + c] = {0x8F, static_cast<uint8_t>(PcColourOfAnsi(c) << 4)};
+  }
+  return table;
+}
+
+constexpr std::array<SgrChange, kSgrCodes> kSgrTable = BuildSgrTable();
+
 void ApplySgr(uint8_t& attr, int code) {
-  if (code == 0) {
-    attr = kGreyOnBlack;
-  } else if (code == 1) {
-    attr |= kBrightBit;  // bold is the bright foreground
-  } else if (code == 5) {
-    attr |= kBlinkBit;
-  } else if (code == 7) {
+  if (code == 7) {
     attr = static_cast<uint8_t>((attr & (kBlinkBit | kBrightBit)) | ((attr & 0x07) << 4) |
                                 ((attr >> 4) & 0x07));
   } else if (code == 8) {  // concealed: the foreground takes the background's colour
     attr = static_cast<uint8_t>((attr & 0xF0) | ((attr >> 4) & 0x07));
-  } else if (code >= 30 && code <= 37) {
-    attr = static_cast<uint8_t>((attr & 0xF8) | PcColourOfAnsi(code - 30));
-  } else if (code >= 40 && code <= 47) {
-    attr = static_cast<uint8_t>((attr & 0x8F) | (PcColourOfAnsi(code - 40) << 4));
+  } else if (code < kSgrCodes) {
+    attr = static_cast<uint8_t>((attr & kSgrTable[code].keep) | kSgrTable[code].set);
   }
 }
 
-void SelectGraphicRendition(LocalScreen& s) {
-  if (s.parser.paramCount == 0) {
-    ApplySgr(s.attr, 0);
-    return;
-  }
-  for (int i = 0; i < s.parser.paramCount; ++i) ApplySgr(s.attr, s.parser.params[i]);
+void SelectGraphicRendition(RingScreen& r) {
+  const AnsiParser& p = r.s.parser;
+  uint8_t attr = r.s.attr;
+  if (p.paramCount == 0) ApplySgr(attr, 0);
+  for (int i = 0; i < p.paramCount; ++i) ApplySgr(attr, p.params[i]);
+  r.s.attr = attr;
 }
 
-void SaveCursor(LocalScreen& s) {
-  s.savedCol = s.cursorCol;
-  s.savedRow = s.cursorRow;
+void SaveCursor(RingScreen& r) {
+  r.s.savedCol = r.s.cursorCol;
+  r.s.savedRow = r.s.cursorRow;
 }
 
-void RestoreCursor(LocalScreen& s) {
-  s.cursorCol = s.savedCol;
-  s.cursorRow = s.savedRow;
+void RestoreCursor(RingScreen& r) {
+  r.s.cursorCol = r.s.savedCol;
+  r.s.cursorRow = r.s.savedRow;
 }
 
-using CsiHandler = void (*)(LocalScreen&);
+using CsiHandler = void (*)(RingScreen&);
 using CsiTable = std::array<CsiHandler, 128>;
 
 constexpr CsiTable BuildCsiTable() {
@@ -237,10 +431,10 @@ constexpr CsiTable BuildCsiTable() {
 
 constexpr CsiTable kCsiTable = BuildCsiTable();
 
-void DispatchCsi(LocalScreen& s, uint8_t final) {
+void DispatchCsi(RingScreen& r, uint8_t final) {
   // Private sequences (mode changes such as ESC[?7h) change nothing in the cells.
-  if (s.parser.private_) return;
-  if (CsiHandler handler = kCsiTable[final]) handler(s);
+  if (r.s.parser.private_) return;
+  if (CsiHandler handler = kCsiTable[final]) handler(r);
 }
 
 void ClearParams(AnsiParser& p) {
@@ -249,175 +443,97 @@ void ClearParams(AnsiParser& p) {
   p.private_ = false;
 }
 
-void AddDigit(AnsiParser& p, uint8_t digit) {
-  if (p.paramCount == 0) p.paramCount = 1;
-  int& v = p.params[p.paramCount - 1];
-  v = std::min(kMaxParamValue, v * 10 + (digit - '0'));
-}
-
-void NextParam(AnsiParser& p) {
-  if (p.paramCount == 0) p.paramCount = 1;
-  // Parameters beyond the record's room are dropped.
-  if (p.paramCount < static_cast<int>(p.params.size())) ++p.paramCount;
-}
-
-void GroundByte(LocalScreen& s, uint8_t b);
-
-void Step(LocalScreen& s, uint8_t b) {
-  const Transition t = kStateTable[s.parser.state][b];
-  s.parser.state = t.next;
-  switch (t.action) {
-    case Action::Print:
-      PutGlyph(s, b);
-      break;
-    case Action::Execute:
-      ExecuteControl(s, b);
-      break;
-    case Action::EnterEscape:
-    case Action::Ignore:
-      break;
-    case Action::EnterCsi:
-      ClearParams(s.parser);
-      break;
-    case Action::Digit:
-      AddDigit(s.parser, b);
-      break;
-    case Action::Separator:
-      NextParam(s.parser);
-      break;
-    case Action::Private:
-      s.parser.private_ = true;
-      break;
-    case Action::Dispatch:
-      DispatchCsi(s, b);
-      break;
-    case Action::AbandonEscape:
-      PutGlyph(s, 0x1B);
-      GroundByte(s, b);
-      break;
-    case Action::AbandonCsi:
-      GroundByte(s, b);
-      break;
+// Where the run of glyphs from `at` ends. ANSI art's runs are a few glyphs long: the next 16
+// bytes are tested before the scan that passes over long runs.
+std::size_t GlyphRunEnd(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+  if (at + 16 <= bytes.size()) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    const auto ends = static_cast<unsigned>(kRunEnds.Candidates(next));
+    if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends));
   }
+#endif
+  return at + FindMarked(kRunEnds, bytes.substr(at));
 }
 
-void GroundByte(LocalScreen& s, uint8_t b) {
-  s.parser.state = kGround;
-  Step(s, b);
-}
-
-// The bytes that end a run of glyphs in the ground state: every one the table does not print.
-constexpr ByteClasses<bool> BuildRunEnds() {
-  ByteClasses<bool>::Table ends{};
-  for (int b = 0; b < 256; ++b) ends[b] = kStateTable[kGround][b].action != Action::Print;
-  return ByteClasses<bool>(ends);
-}
-
-constexpr ByteClasses<bool> kRunEnds = BuildRunEnds();
-
-// Where a walk over glyphs and line ends has got to: the cursor, and how often the screen
-// scrolled on the way.
-struct LineWalk {
-  int col;
-  int row;
-  int scrolls = 0;
-};
-
-// Where a walk picks up again: the byte it goes on from, and the walk there.
-struct WalkPoint {
-  std::size_t at = 0;
-  LineWalk walk{1, 1};
-};
-
-// Walks the stretch at the start of `bytes` that holds only glyphs, CR and LF, moving the
-// cursor as ANSI.SYS moves it (wrapping at once after the last column, scrolling on the last
-// row); onPiece(walk, piece) gets each row's piece of glyphs where it is written, and
-// onScroll(point) the point just after each scroll. Returns the stretch's length.
-template <typename OnPiece, typename OnScroll>
-std::size_t WalkLines(std::string_view bytes, LineWalk& w, OnPiece&& onPiece, OnScroll&& onScroll) {
-  const auto advance = [&w, &onScroll](std::size_t next) {
-    if (w.row < kScreenRows) {
-      ++w.row;
-    } else {
-      ++w.scrolls;
-      onScroll(WalkPoint{next, w});
-    }
-  };
-  std::size_t at = 0;
+// Glyphs and controls from `at` on, until a byte opens a sequence; returns where the walk
+// stopped (the end, or just after the ESC).
+std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
   while (at < bytes.size()) {
-    const std::size_t run = FindMarked(kRunEnds, bytes.substr(at));
-    for (std::string_view text = bytes.substr(at, run); !text.empty();) {
-      const std::size_t piece = std::min<std::size_t>(text.size(), kScreenCols - w.col + 1);
-      onPiece(w, text.substr(0, piece));
-      text.remove_prefix(piece);
-      w.col += static_cast<int>(piece);
-      if (w.col > kScreenCols) {
-        w.col = 1;
-        advance(at + run - text.size());
-      }
-    }
-    at += run;
+    const std::size_t end = GlyphRunEnd(bytes, at);
+    if (end > at) PutGlyphs(r, bytes.substr(at, end - at));
+    at = end;
     if (at == bytes.size()) break;
-    if (bytes[at] == '\r') {
-      w.col = 1;
-      // The LF of a CR LF is taken with it, not found by a scan of its own.
-      if (at + 1 < bytes.size() && bytes[at + 1] == '\n') advance(++at + 1);
-    } else if (bytes[at] == '\n') {
-      advance(at + 1);
-    } else {
-      break;
+    const char ch = bytes[at++];
+    const Transition t = kStateTable[kGround][static_cast<uint8_t>(ch)];
+    r.s.parser.state = t.next;
+    if (t.action == Action::EnterEscape) break;
+    ExecuteControl(r, ch);
+    // The LF of a CR LF is taken with it, not found by a scan of its own.
+    if (ch == '\r' && at < bytes.size() && bytes[at] == '\n') {
+      LineFeed(r);
+      ++at;
     }
-    ++at;
   }
   return at;
 }
 
-// The stretch of glyphs and line ends at the start of `bytes`, with all its scrolls made at
-// once: a first walk counts them, the screen moves up that far in one step, and a second walk,
-// from the first row that stays on the screen, writes each piece straight to the row it ends
-// on. Returns the stretch's length.
-std::size_t WriteLines(LocalScreen& s, std::string_view bytes) {
-  LineWalk counted{s.cursorCol, s.cursorRow};
-  // The points after the last screenful of scrolls: the one a screen's rows before the end is
-  // where what stays on the screen begins.
-  std::array<WalkPoint, kScreenRows> lastScrolls{};
-  const std::size_t length = WalkLines(
-      bytes, counted, [](const LineWalk&, std::string_view) {},
-      [&lastScrolls](const WalkPoint& p) { lastScrolls[p.walk.scrolls % kScreenRows] = p; });
-  if (length == 0) return 0;
-  const int scrolls = counted.scrolls;
-  WalkPoint from{0, LineWalk{s.cursorCol, s.cursorRow}};
-  if (scrolls >= kScreenRows) {
-    from = lastScrolls[(scrolls - kScreenRows + 1) % kScreenRows];
-    BlankCells(s, 0, kScreenRows * kScreenCols);
-  } else if (scrolls > 0) {
-    std::copy(s.cells.begin() + scrolls * kScreenCols, s.cells.end(), s.cells.begin());
-    BlankCells(s, (kScreenRows - scrolls) * kScreenCols, kScreenRows * kScreenCols);
+// The bytes of a CSI sequence from `at` on, its parameters gathered in one loop: the one being
+// read stays in `value` until a separator or the sequence's end (with no parameter yet it is
+// the first, still 0). Returns where the walk stopped: the end, just after the final byte, or
+// at a byte that abandoned the sequence and is to be read as text.
+[[gnu::always_inline]] inline std::size_t CsiWalk(RingScreen& r, std::string_view bytes,
+                                                  std::size_t at, int count, int value) {
+  AnsiParser& p = r.s.parser;
+  int slot = std::max(count, 1) - 1;
+  const auto finish = [&] {
+    p.params[slot] = value;
+    p.paramCount = count;
+  };
+  for (; at < bytes.size(); ++at) {
+    const auto b = static_cast<uint8_t>(bytes[at]);
+    const Action action = kStateTable[kCsi][b].action;
+    if (action == Action::Digit) {
+      count = std::max(count, 1);
+      value = std::min(kMaxParamValue, value * 10 + (b - '0'));
+    } else if (action == Action::Separator) {
+      count = std::max(count, 1);
+      // Parameters beyond the record's room are dropped: the last one takes their digits.
+      if (count < static_cast<int>(p.params.size())) {
+        p.params[slot] = value;
+        slot = count++;
+        value = 0;
+      }
+    } else if (action == Action::Private) {
+      p.private_ = true;
+    } else if (action != Action::Ignore) {
+      finish();
+      p.state = kGround;
+      if (action != Action::Dispatch) return at;
+      DispatchCsi(r, b);
+      return at + 1;
+    }
   }
-  const uint8_t attr = s.attr;  // held apart: a cell store may alias it and force reloads
-  WalkLines(
-      bytes.substr(from.at, length - from.at), from.walk,
-      [&s, attr, scrolls](const LineWalk& at, std::string_view piece) {
-        const int row = at.row - (scrolls - at.scrolls);
-        if (row < 1) return;
-        ScreenCell* cell = &s.cells[CellIndex(at.col, row)];
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-          cell[i] = ScreenCell{static_cast<uint8_t>(piece[i]), attr};
-        }
-      },
-      [](const WalkPoint&) {});
-  s.cursorCol = from.walk.col;
-  s.cursorRow = from.walk.row;
-  return length;
+  finish();
+  return at;
 }
 
-// Steps through the bytes of an open sequence; returns what follows once the parser is back in
-// the ground state.
-std::string_view StepUntilGround(LocalScreen& s, std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size() && s.parser.state != kGround) Step(s, static_cast<uint8_t>(bytes[at++]));
-  return bytes.substr(at);
+// The bytes of an open sequence from `at` on; returns where the walk stopped.
+std::size_t SequenceWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
+  AnsiParser& p = r.s.parser;
+  if (p.state == kCsi) {
+    const int count = p.paramCount;
+    return CsiWalk(r, bytes, at, count, count > 0 ? p.params[count - 1] : 0);
+  }
+  const Transition t = kStateTable[kEscape][static_cast<uint8_t>(bytes[at])];
+  p.state = t.next;
+  if (t.action == Action::AbandonEscape) {
+    PutGlyph(r, '\x1b');
+    return at;
+  }
+  ClearParams(p);
+  // A fresh sequence starts from the values just cleared, not read back from the record.
+  return CsiWalk(r, bytes, at + 1, 0, 0);
 }
 
 }  // namespace
@@ -434,12 +550,9 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
 bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGround; }
 
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
-  // A sequence left open by the last write is finished byte by byte first.
-  bytes = StepUntilGround(screen, bytes);
-  while (!bytes.empty()) {
-    bytes.remove_prefix(WriteLines(screen, bytes));
-    if (bytes.empty()) return;
-    Step(screen, static_cast<uint8_t>(bytes.front()));
-    bytes = StepUntilGround(screen, bytes.substr(1));
+  RingScreen ring{screen};
+  for (std::size_t at = 0; at < bytes.size();) {
+    at = screen.parser.state == kGround ? GroundWalk(ring, bytes, at) : SequenceWalk(ring, bytes, at);
   }
+  UnrollRing(ring);
 }

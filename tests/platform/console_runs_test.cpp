@@ -1,6 +1,7 @@
 // The run-based ANSI.SYS interpreter leaves exactly what the byte-at-a-time one left: cells,
-// attributes, cursor, saved cursor and parser state, for the fuzz corpus and for generated
-// streams fed in runs of any size, on a plain screen and on one that keeps a status line.
+// attributes, cursor, saved cursor and parser state, for the fuzz corpus, for generated
+// screens of the kinds BBSes show and for random streams fed in runs of any size, on a plain
+// screen and on one that keeps a status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "platform/console/local_console.h"
 #include "support/console_reference.h"
+#include "support/screen_contents.h"
 
 namespace {
 
@@ -175,6 +177,22 @@ TEST(ConsoleRuns, ScreenFileOfManyLinesGivesTheSameScreen) {
   std::mt19937 random(3);
   for (bool status : {false, true}) {
     for (const auto& cuts : CutsFor(file.size(), random)) ExpectSameScreens(file, cuts, status, "file");
+  }
+}
+
+// What BBSes show: plain lines, shade and box art, ANSI art, expanded screen codes and text
+// cleared every 2 KiB, several screens of each, from a few seeds; every one cut at random
+// points, byte by byte and whole, with the status line and without.
+TEST(ConsoleRuns, EveryKindOfScreenGivesTheSameScreens) {
+  std::mt19937 random(19);
+  for (ScreenKind kind : kScreenKinds) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      const std::string stream = GeneratedScreen(kind, 12 * 1024, seed);
+      const std::string label = std::string(ScreenKindName(kind)) + ", seed " + std::to_string(seed);
+      for (bool status : {false, true}) {
+        for (const auto& cuts : CutsFor(stream.size(), random)) ExpectSameScreens(stream, cuts, status, label);
+      }
+    }
   }
 }
 

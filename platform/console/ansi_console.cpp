@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/console/local_console.h"
+#include "platform/console/local_screen.h"
 #include "util/pc_colours.h"
 #include "util/code_scanner.h"
 

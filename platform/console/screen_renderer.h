@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/local_console.h"
+#include "platform/console/local_screen.h"
 
 using ScreenFrame = std::array<ScreenCell, kScreenCols * kScreenRows>;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/line/line_terminal.h"
-#include "platform/line/posix_fossil.h"
+#include "platform/line/line_device.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/line/line_terminal.h"
-#include "platform/line/posix_fossil.h"
+#include "platform/line/line_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/line/posix_fossil.h"
+#include "platform/line/line_device.h"
 
 namespace {
 

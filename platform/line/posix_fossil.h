@@ -14,38 +14,10 @@
 #include "platform/line/clear_home.h"
 #include "platform/line/cp437_utf8.h"
 #include "platform/line/fossil_driver.h"
+#include "platform/line/line_device.h"
 #include "platform/line/telnet_line.h"
 #include "platform/run/handed_over.h"
 #include "util/key_sequences.h"
-
-// One back end of the caller's line (line_fd.cpp, line_serial.cpp, line_tcp.cpp).
-class LineDevice {
- public:
-  virtual ~LineDevice() = default;
-  virtual int InputFd() const = 0;
-  virtual int OutputFd() const = 0;
-  virtual bool OnStdio() const { return false; }
-  // DCD on a device with modem lines; any other line is up until it fails.
-  virtual bool CarrierDetect() { return true; }
-  virtual void SetHardwareFlowControl() {}
-};
-
-// A line that was opened, or the reason it could not be.
-struct LineOpening {
-  std::unique_ptr<LineDevice> line;
-  std::string failure;  // empty when the line is open
-
-  static LineOpening Opened(std::unique_ptr<LineDevice> line) { return {std::move(line), {}}; }
-  static LineOpening Failed(std::string reason) { return {nullptr, std::move(reason)}; }
-};
-
-// A descriptor line (fd:N, "N" given) and standard input and output (stdio) open only what was
-// handed over at start.
-LineOpening OpenFdLine(std::string_view number, const HandedOver& handedOver);
-LineOpening OpenDescriptorLine(int fd, const HandedOver& handedOver);
-LineOpening OpenStdioLine(const HandedOver& handedOver);
-LineOpening OpenTcpLine(std::string_view hostAndPort);
-LineOpening OpenSerialLine(const std::string& path);
 
 // The line of COMn (n = 1 to 4) as DOOR_COMn names it; unset is /dev/ttyS(n-1). A failure
 // names the port and the setting, as "COM1 (DOOR_COM1=/dev/ttyS9): No such file or directory".

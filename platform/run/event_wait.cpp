@@ -1,18 +1,16 @@
 #include "platform/run/event_wait.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 
 #include "platform/line/fossil_driver.h"
 #include "platform/run/clock.h"
 #include "platform/console/local_console.h"
 #include "platform/run/terminal_signals.h"
+#include "platform/run/wake_pipe.h"
 
 namespace {
 
@@ -23,8 +21,6 @@ long long lastSessionPollMs = kNeverPolled;
 long long lastOutputWaitCheckMs = kNeverPolled;
 bool outputWaitGoesOn = true;  // the answer of that check, given again until the next
 constexpr long long kOutputWaitPollMs = 100;
-// Written by the signal handler so that a sleeping poll wakes up at once.
-int wakePipe[2] = {-1, -1};
 
 void OnWakeSignal(int) { WakeTheWait(); }
 
@@ -33,28 +29,7 @@ void OnHangupSignal(int signal) {
   OnWakeSignal(signal);
 }
 
-void OpenWakePipe() {
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    wakePipe[0] = wakePipe[1] = -1;
-  }
-}
-
-void EmptyWakePipe() {
-  char buffer[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
-  }
-}
-
 }  // namespace
-
-void WakeTheWait() {
-  int savedErrno = errno;
-  if (wakePipe[1] >= 0) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
-  }
-  errno = savedErrno;
-}
 
 void InstallHangupHandlers() {
   OpenWakePipe();
@@ -96,7 +71,7 @@ void WaitForActivity(int timeoutMs) {
 
   std::array<pollfd, 3> fds{};
   nfds_t count = 0;
-  for (int fd : {line.InputDescriptor(), LocalKeyDescriptor(), wakePipe[0]}) {
+  for (int fd : {line.InputDescriptor(), LocalKeyDescriptor(), WakeDescriptor()}) {
     if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
   }
   poll(fds.data(), count, timeoutMs < 0 ? 0 : timeoutMs);
@@ -138,7 +113,7 @@ OutputWait WaitToWrite(int fd, int timeoutMs) {
   if (HangupRequested()) return OutputWait::Hangup;
   // The caller's line is watched for its hang-up only: keys it brings wait for the door.
   int lineFd = ActiveFossilDriver().InputDescriptor();
-  std::array<pollfd, 3> fds{pollfd{fd, POLLOUT, 0}, pollfd{wakePipe[0], POLLIN, 0},
+  std::array<pollfd, 3> fds{pollfd{fd, POLLOUT, 0}, pollfd{WakeDescriptor(), POLLIN, 0},
                             pollfd{lineFd, POLLRDHUP, 0}};
   poll(fds.data(), fds.size(), timeoutMs);  // a negative descriptor is left out
   EmptyWakePipe();

@@ -12,8 +12,6 @@ void LetOutputLeave();
 bool HangupRequested();
 // Also installs the handlers that give the terminals back on the other signals.
 void InstallHangupHandlers();
-// Wakes a sleeping wait at once; async-signal-safe.
-void WakeTheWait();
 // A write to a line or pipe whose far end is gone then fails with EPIPE, which the writer
 // reports, instead of killing the door.
 void IgnoreBrokenPipes();

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/run/event_wait.h"
+#include "platform/run/wake_pipe.h"
 
 namespace {
 

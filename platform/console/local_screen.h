@@ -1,0 +1,54 @@
+#pragma once
+// The local screen: 80 x 25 cells and a cursor kept in memory, which bytes change as ANSI.SYS
+// changes its screen (the interpreter is ansi_console.cpp).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "util/pc_colours.h"
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+// While the sysop status line is shown it holds the last two rows (24 and 25), and text keeps
+// to the rows above it.
+constexpr int kStatusLineRows = 2;
+constexpr int kStatusTopRow = kScreenRows - kStatusLineRows + 1;
+constexpr int kStatusBottomRow = kScreenRows;
+constexpr int kLastTextRow = kStatusTopRow - 1;
+
+// Where the cell at (col, row), both from 1, lies in LocalScreen::cells; unchecked (CellAt
+// keeps a position on the screen).
+constexpr int CellIndex(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
+
+struct ScreenCell {
+  uint8_t ch = ' ';
+  uint8_t attr = kGreyOnBlack;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+// State of the ANSI interpreter, kept in the screen record (no file-level statics).
+struct AnsiParser {
+  int state = 0;
+  std::array<int, 16> params{};
+  int paramCount = 0;
+  bool private_ = false;
+};
+
+struct LocalScreen {
+  std::array<ScreenCell, kScreenCols * kScreenRows> cells{};
+  int cursorCol = 1;  // 1..80
+  int cursorRow = 1;  // 1..25
+  uint8_t attr = kGreyOnBlack;  // attribute of the text written next
+  int savedCol = 1;
+  int savedRow = 1;
+  AnsiParser parser;
+};
+
+ScreenCell& CellAt(LocalScreen& screen, int col, int row);
+const ScreenCell& CellAt(const LocalScreen& screen, int col, int row);
+
+// Interprets bytes as ANSI.SYS does, changing the cells and the cursor.
+void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
+// An escape sequence begun by the bytes written so far is not finished yet.
+bool SequenceOpen(const LocalScreen& screen);

@@ -184,7 +184,7 @@ void CompareLine(const LineKind& kind, ScreenContent content, const std::string&
         wire.size(),
         [&](int fd) {
           ScopedEnv com("DOOR_COM1", "fd:" + std::to_string(fd));
-          fossil.emplace(NoteHandedOver());
+          fossil.emplace(NoteHandedOver(), OutputWaitHooks{});
           FossilRegs regs;
           regs.ax = kFossilInit1C << 8;
           regs.dx = 0;

@@ -9,10 +9,11 @@
 #include <memory>
 
 #include "door/session/door_session.h"
-#include "platform/run/clock.h"
-#include "platform/line/fossil_driver.h"
-#include "platform/run/halt.h"
+#include "door/session/kit_parts.h"
+#include "door/session/wait_polls.h"
 #include "platform/console/local_console.h"
+#include "platform/run/clock.h"
+#include "platform/run/halt.h"
 #include "support/scripted_fossil.h"
 
 namespace {
@@ -39,9 +40,19 @@ const std::string& ScratchDir() {
 
 void DoNothing() {}
 
-// The local console of the kit: its transcript is kept, and no keys are typed.
-std::unique_ptr<LocalConsole>& ConsoleSlot() {
-  static auto* slot = new std::unique_ptr<LocalConsole>();
+// The kit's parts for one input: a scripted line, a console whose transcript is kept, and their
+// hand-over. Never destroyed: the last input's parts stay in use until the process ends.
+struct FuzzParts {
+  explicit FuzzParts(std::string& transcript)
+      : console([&transcript](std::string_view bytes) { transcript += bytes; }, {}),
+        inUse(KitParts{fossil, console, SessionOutputWaits()}) {}
+  ScriptedFossil fossil;
+  LocalConsole console;
+  KitPartsInUse inUse;
+};
+
+std::unique_ptr<FuzzParts>& PartsSlot() {
+  static auto* slot = new std::unique_ptr<FuzzParts>();
   return *slot;
 }
 
@@ -77,15 +88,11 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   Session.LastMinute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   Session.LastSlot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
   SetExitProcedure(nullptr);
-  UseLocalConsole(nullptr);
+  PartsSlot().reset();
   Transcript().clear();
-  ConsoleSlot() = std::make_unique<LocalConsole>(
-      [](std::string_view bytes) { Transcript() += bytes; }, std::string_view());
-  UseLocalConsole(ConsoleSlot().get());
-  auto driver = std::make_unique<ScriptedFossil>();
-  ScriptedFossil& fossil = *driver;
+  PartsSlot() = std::make_unique<FuzzParts>(Transcript());
+  ScriptedFossil& fossil = PartsSlot()->fossil;
   fossil.QueueCallerKeys(callerKeys);
-  InstallFossilDriver(std::move(driver));
   return fossil;
 }
 

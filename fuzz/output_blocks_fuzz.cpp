@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "fuzz_support.h"
 #include "platform/console/local_console.h"
 #include "platform/run/clock.h"
@@ -34,12 +35,13 @@ Written Write(const output_reference::OutputCalls& calls, uint8_t flags, std::st
   Written w;
   w.caller = fossil.Sent();
   w.local = KitTranscript();
-  for (const ScreenCell& cell : TheLocalScreen().cells) {
+  LocalConsole& console = Parts().Console;
+  for (const ScreenCell& cell : ConsoleScreen(console).cells) {
     w.cells += static_cast<char>(cell.ch);
     w.cells += static_cast<char>(cell.attr);
   }
-  w.col = LocalWhereX();
-  w.row = LocalWhereY();
+  w.col = LocalWhereX(console);
+  w.row = LocalWhereY(console);
   return w;
 }
 

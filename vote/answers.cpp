@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/comm/output.h"
+#include "door/session/kit_parts.h"
 #include "platform/files/dos_file.h"
 #include "platform/console/local_console.h"
 #include "vote/dialogue.h"
@@ -24,7 +25,7 @@ bool StartsBlockOf(std::string_view line, std::string_view name) {
 
 void ReportMissingFile(const BbsSettings& bbs, const std::string& fileName) {
   SayLine("Error: Questionare file not found");
-  LocalWrite(bbs.AnswerPath.str() + "\r\n");
+  LocalWrite(Parts().Console, bbs.AnswerPath.str() + "\r\n");
   NewLine();
   NewLine();
   SayLine(fileName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/session/wait_polls.h"
 #include "platform/files/dos_file.h"
 #include "util/text_helpers.h"
 
@@ -187,7 +188,7 @@ void ValidateUser(const BbsSettings& bbs, const VoteConfig& config, int16_t user
   if (user < 1) return;
   RecordFile users;
   OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
-  RecordFileLock lock(users);
+  RecordFileLock lock(users, PollWhileLockWaits);
   const std::string note = CutText(config.ValidationNote.str(), kValidationNoteUsed);
   ChangeRecord(users, user, [&](std::span<uint8_t> bytes) {
     const AddedFields from = base(ReadAddedFields(bytes));
@@ -202,12 +203,12 @@ void DeleteUser(const BbsSettings& bbs, int16_t user) {
   {
     RecordFile users;
     OpenUserFile(users, bbs, kUsersFileName, kBbsUserSize);
-    RecordFileLock lock(users);
+    RecordFileLock lock(users, PollWhileLockWaits);
     ChangeRecord(users, user, MarkUserDeleted);
   }
   RecordFile index;
   OpenUserFile(index, bbs, kIndexFileName, kUserIndexSize);
-  RecordFileLock lock(index);
+  RecordFileLock lock(index, PollWhileLockWaits);
   const int32_t first = FirstIndexRecord(user);
   ChangeRecord(index, first, MarkIndexDeleted);
   ChangeRecord(index, first + 1, MarkIndexDeleted);

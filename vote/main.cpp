@@ -1,10 +1,10 @@
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
+#include "door/session/kit_parts.h"
 #include "door/session/start_up.h"
+#include "door/session/wait_polls.h"
 #include "platform/console/local_console.h"
-#include "platform/line/fossil_driver.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
 #include "platform/run/handed_over.h"
@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
     std::fwrite(kDoorUsage.data(), 1, kDoorUsage.size(), stdout);
     return 0;
   }
-  // The kit's line and screen: the caller's line of DOOR_COMn and the sysop's terminal. They
-  // outlive the run, whose end drains the one and puts the other back.
-  InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
-  LocalConsole console;
-  UseLocalConsole(&console);
+  // The kit's parts: the caller's line of DOOR_COMn and the sysop's terminal, whose waits for
+  // output room keep the session's rules. They outlive the run, whose end drains the one and
+  // puts the other back.
+  const OutputWaitHooks waits = SessionOutputWaits();
+  PosixFossil line(handedOver, waits);
+  LocalConsole console(waits);
+  const KitPartsInUse kit({line, console, waits});
   // Outside the run's body: a halt unwinds that body before the exit hook writes a held vote.
   VoteRun run;
   return RunDoor([&] {

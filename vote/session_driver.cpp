@@ -7,6 +7,7 @@
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "door/session/start_up.h"
 #include "platform/files/dos_file.h"
 #include "platform/run/halt.h"
@@ -33,7 +34,7 @@ constexpr std::string_view kMaintenanceParameter = "*";
 
 // Messages for the sysop alone, before or instead of a caller's dialogue.
 void LocalMessage(std::string_view text) {
-  LocalWrite(std::string(text) + "\r\n");
+  LocalWrite(Parts().Console, std::string(text) + "\r\n");
 }
 
 void LoadConfiguration(VoteRun& run) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/session/wait_polls.h"
 #include "platform/files/dos_file.h"
 #include "vote/bbs_files.h"
 #include "vote/decision_log.h"
@@ -40,7 +41,7 @@
 // The exclusive lock for one read or read-modify-write of the queue.
 class QueueLock {
  public:
-  explicit QueueLock(RecordFile& file) : file_(file), lock_(file) {}
+  explicit QueueLock(RecordFile& file) : file_(file), lock_(file, PollWhileLockWaits) {}
   RecordFile& File() { return file_; }
 
  private:

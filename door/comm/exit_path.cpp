@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "platform/run/event_wait.h"
+#include "door/session/kit_parts.h"
 #include "platform/run/halt.h"
 #include "platform/console/local_console.h"
 
@@ -23,9 +23,6 @@ constexpr std::array<std::string_view, 10> kTerminationMessages = {
     "Door.Sys file not found",
 };
 
-// The output wait poll once the run has ended: nothing is polled any more.
-bool NoSessionPoll() { return false; }
-
 }  // namespace
 
 std::string_view TerminationMessage(uint8_t reason) {
@@ -38,8 +35,9 @@ void HaltWithReason(TerminationReason reason) { Halt(static_cast<int>(reason)); 
 // The FOSSIL port is left active on purpose: the BBS takes the line back.
 void DoorShutdown() {
   // The run has ended: output still waiting may hold it only the send bound after the last poll,
-  // and no poll may end it again.
-  SetOutputWaitPoll(NoSessionPoll);
+  // and no poll may end it again. A lock wait (the exit hook writing a held vote) must not end
+  // on the hang-up that most often ended the run, only on its own time bound.
+  Session.WaitPolls = WaitPolling::Ended;
   if (Session.ExitHook != nullptr) Session.ExitHook();
 }
 
@@ -47,5 +45,5 @@ void ReportTermination(uint8_t reason) {
   std::string_view message = TerminationMessage(reason);
   if (message.empty()) return;
   // The sysop's screen only: the caller never sees why the door ended.
-  LocalWrite(std::string(message) + "\r\n");
+  LocalWrite(Parts().Console, std::string(message) + "\r\n");
 }

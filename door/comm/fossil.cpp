@@ -5,9 +5,10 @@
 
 #include "door/comm/exit_path.h"
 #include "door/session/door_session.h"
-#include "platform/run/event_wait.h"
-#include "platform/line/fossil_driver.h"
+#include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/run/event_wait.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ uint16_t CallFossil(uint8_t function, uint8_t al, uint16_t dx) {
   regs.ax = static_cast<uint16_t>(function << 8 | al);
   regs.bx = 0;
   regs.dx = dx;
-  return ActiveFossilDriver().Call(regs);
+  return Parts().Line.Call(regs);
 }
 
 uint16_t PortStatus(uint8_t port) { return CallFossil(kFossilStatus, 0, port); }
@@ -32,15 +33,16 @@ uint16_t PortStatus(uint8_t port) { return CallFossil(kFossilStatus, 0, port); }
 // The bounded wait of SendByte: true when room came before the limit ran out.
 bool WaitForRoomToSend() {
   if (RoomToSend()) return true;
+  const KitParts& parts = Parts();
   auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(ActiveFossilDriver().SendTimeoutMs());
+                  std::chrono::milliseconds(parts.Line.SendTimeoutMs());
   while (!RoomToSend()) {
     // The BBS says the caller is gone: no point waiting for a line that will not drain.
     if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
     if (SendTimedOut() || std::chrono::steady_clock::now() >= deadline) return false;
-    ActiveFossilDriver().WaitForRoom(kRoomPollMs);
+    parts.Line.WaitForRoom(kRoomPollMs);
     // As a wait for a key: the time limit, inactivity and carrier may end the run here.
-    if (!RoomToSend() && !OutputWaitGoesOn()) return false;
+    if (!RoomToSend() && !OutputWaitGoesOn(parts.Waits)) return false;
   }
   return true;
 }
@@ -64,7 +66,7 @@ void FossilActivate(uint8_t port) {
     return;
   }
   // DOOR32.SYS names the caller's line itself.
-  if (Session.DropFileLine) ActiveFossilDriver().HandOverLine(port, *Session.DropFileLine);
+  if (Session.DropFileLine) Parts().Line.HandOverLine(port, *Session.DropFileLine);
   const FossilActivation activation = ActivateFossil(port);
   Session.FossilInitFn = activation.initFn;
   Session.FossilFound = activation.found;
@@ -72,7 +74,7 @@ void FossilActivate(uint8_t port) {
 
 bool FossilPresent() {
   FossilActivate(Session.ComPort);
-  DecideLocalConsole(!Session.LocalMode && ActiveFossilDriver().LineOnStdio());
+  DecideLocalConsole(Parts().Console, !Session.LocalMode && Parts().Line.LineOnStdio());
   if (Session.FossilFound && !Session.LocalMode && !Session.OutBuff) SetFlowControl();
   return Session.FossilFound;
 }
@@ -96,7 +98,7 @@ bool RoomToSend() {
   return (LineStatus() & (kFossilRoomToSend >> 8)) != 0;
 }
 
-bool SendTimedOut() { return !Session.LocalMode && ActiveFossilDriver().SendTimedOut(); }
+bool SendTimedOut() { return !Session.LocalMode && Parts().Line.SendTimedOut(); }
 
 void SetFlowControl() { CallFossil(kFossilFlowControl, kFlowCtsRts, Session.ComPort); }
 
@@ -112,7 +114,7 @@ void SendBlock(std::string_view bytes) {
   while (!bytes.empty()) {
     if (!Session.OutBuff && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);
     const FossilBlockWrite wrote =
-        ActiveFossilDriver().WriteBlock(Session.ComPort, bytes.substr(0, kLongestBlock));
+        Parts().Line.WriteBlock(Session.ComPort, bytes.substr(0, kLongestBlock));
     if ((wrote.status & kFossilSendFailed) != 0) HaltWithReason(TerminationReason::SendTimeout);
     // A driver that took nothing is waited for, within the bound, even with OutBuff set.
     if (wrote.taken == 0 && !WaitForRoomToSend()) HaltWithReason(TerminationReason::SendTimeout);

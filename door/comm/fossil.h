@@ -1,5 +1,5 @@
 #pragma once
-// The thin layer over the FOSSIL driver (platform/line/fossil_driver.h).
+// The thin layer over the FOSSIL driver (platform/line/fossil_driver.h) that the kit is handed.
 
 #include <cstdint>
 #include <string_view>

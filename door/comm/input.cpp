@@ -1,15 +1,17 @@
 #include "door/comm/input.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/comm/fossil.h"
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "door/session/session_poll.h"
+#include "platform/console/local_console.h"
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
-#include "platform/console/local_console.h"
 #include "util/limited_text.h"
 #include "util/control_codes.h"
 #include "util/scan_codes.h"
@@ -24,15 +26,28 @@ constexpr int kLongestLine = static_cast<int>(kMaxTextLength) - 1;
 
 uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
 
-// Sleeps in the kernel until a key, a hang-up or the next clock slot.
-void SleepUntilActivity() { WaitForActivity(MsToNextSlot()); }
+// The earlier of two due times, -1 standing for none.
+int EarlierDue(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+// Lets output leave, then sleeps in the kernel until a key, a hang-up or the next clock slot. A
+// line that took nothing for the send bound ends the run at the caller's next poll.
+void SleepUntilActivity() {
+  LetOutputLeave();
+  FossilDriver& line = Parts().Line;
+  LocalConsole& console = Parts().Console;
+  ActivityWatch watch;
+  watch.inputs = {line.InputDescriptor(), LocalKeyDescriptor(console)};
+  watch.inputHeld = line.InputBuffered() || LocalKeyBuffered(console) || line.SendTimedOut();
+  watch.msUntilDue = EarlierDue(line.MsUntilInputDue(), LocalMsUntilKeyDue(console));
+  WaitForActivity(watch, MsToNextSlot());
+}
 
 // A local key; an extended key comes back as its scan code with ExtendedKey set.
 uint8_t ReadLocalKey() {
-  uint8_t key = LocalReadKey();
+  uint8_t key = LocalReadKey(Parts().Console);
   if (key != 0) return key;
   Session.ExtendedKey = true;
-  return LocalReadKey();
+  return LocalReadKey(Parts().Console);
 }
 
 void HandleSysopKey(uint8_t scan) {
@@ -73,7 +88,7 @@ uint8_t ReadRawKey() {
     PollSession();
     return FossilReceive(Session.ComPort);
   }
-  if (LocalKeyPressed()) {
+  if (LocalKeyPressed(Parts().Console)) {
     PollSession();
     return ReadLocalKey();
   }
@@ -82,7 +97,7 @@ uint8_t ReadRawKey() {
   for (;;) {
     Session.Waiting = true;
     PollSession();
-    if (LocalKeyPressed()) {
+    if (LocalKeyPressed(Parts().Console)) {
       key = ReadLocalKey();
       break;
     }
@@ -105,14 +120,14 @@ uint8_t GetKey() {
       Session.Waiting = true;
       PollSession();
       Session.Waiting = false;
-      if (LocalKeyPressed() || CallerKeyWaiting()) break;
+      if (LocalKeyPressed(Parts().Console) || CallerKeyWaiting()) break;
       SleepUntilActivity();
     }
-    if (!LocalKeyPressed()) return ReadRawKey();
-    uint8_t key = LocalReadKey();
+    if (!LocalKeyPressed(Parts().Console)) return ReadRawKey();
+    uint8_t key = LocalReadKey(Parts().Console);
     if (key != 0) return key;
     Session.ExtendedKey = true;
-    HandleSysopKey(LocalReadKey());
+    HandleSysopKey(LocalReadKey(Parts().Console));
   }
 }
 
@@ -121,15 +136,15 @@ void SelectStatusPage(uint8_t page) {
   Session.StatusPage = page;
   if (page == kHiddenStatusPage) {
     Session.StatusLine = false;
-    int col = LocalWhereX();
-    int row = LocalWhereY();
+    int col = LocalWhereX(Parts().Console);
+    int row = LocalWhereY(Parts().Console);
     for (int statusRow = kStatusTopRow; statusRow <= kStatusBottomRow; ++statusRow) {
-      LocalGotoXY(1, statusRow);
-      LocalClrEol();
+      LocalGotoXY(Parts().Console, 1, statusRow);
+      LocalClrEol(Parts().Console);
     }
-    LocalGotoXY(col, row);
+    LocalGotoXY(Parts().Console, col, row);
   }
-  LocalStatusLineShown(Session.StatusLine);
+  LocalStatusLineShown(Parts().Console, Session.StatusLine);
   if (Session.StatusLine) ShowStatusLine();
 }
 

@@ -6,6 +6,7 @@
 #include "door/screen/screen_manager.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "door/session/session_poll.h"
 #include "platform/console/local_console.h"
 #include "util/code_scanner.h"
@@ -23,14 +24,14 @@ constexpr auto kBells = MarkTable(std::string_view(&kBel, 1));
 
 void LocalWriteWithoutBells(std::string_view text) {
   ScanCodes(
-      kBells, text, [](std::string_view run) { LocalWrite(run); },
+      kBells, text, [](std::string_view run) { LocalWrite(Parts().Console, run); },
       [](bool, std::string_view from) { return from.substr(1); });
 }
 
 // Both sides get the same bytes: the caller unless LocalMode is set, the local screen always.
 void SendBoth(std::string_view bytes) {
   SendBlock(bytes);
-  LocalWrite(bytes);
+  LocalWrite(Parts().Console, bytes);
 }
 
 std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
@@ -80,7 +81,7 @@ void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t f
     SetColour(back, fore, blink);
   }
   if (Session.LocalMode) {
-    LocalWrite(full);
+    LocalWrite(Parts().Console, full);
   } else {
     SendBlock(full);
     if (Session.Snoop) LocalWriteWithoutBells(full);
@@ -101,7 +102,7 @@ void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) 
 void NewLine() {
   SendBlock(kLineEnd);
   if (Session.Snoop || Session.LocalMode) {
-    LocalWrite(kLineEnd);
+    LocalWrite(Parts().Console, kLineEnd);
     if (Session.StatusLine) GuardStatusLine();
   }
 }
@@ -113,22 +114,22 @@ void EraseBack(char ch) {
 }
 
 void ClearScreen() {
-  LocalSetTextAttr(kGreyOnBlack);
+  LocalSetTextAttr(Parts().Console, kGreyOnBlack);
   bool ansi = Session.AnsiGraphics != 0;
   if (Session.StatusLine) {
     // The status line must survive, so even an ANSI caller gets a form feed here.
     if (!Session.LocalMode) SendByte(kFf);
     for (int row = 1; row <= kLastTextRow; ++row) {
       if (Session.Snoop) {
-        LocalGotoXY(1, row);
-        LocalClrEol();
+        LocalGotoXY(Parts().Console, 1, row);
+        LocalClrEol(Parts().Console);
       }
     }
-    LocalGotoXY(1, 1);
+    LocalGotoXY(Parts().Console, 1, 1);
   } else if (ansi) {
     SendText(0, 15, 0, kAnsiClear);
   } else {
-    LocalClrScr();
+    LocalClrScr(Parts().Console);
     SendByte(kFf);
   }
 }
@@ -140,7 +141,7 @@ void LocalString(std::string_view text, bool withLineEnd, uint8_t back, uint8_t 
   uint8_t savedBlink = Session.CurBlink;
   std::string full = WithLineEnd(text, withLineEnd);
   SetColour(back, fore, blink);
-  LocalWrite(full);
+  LocalWrite(Parts().Console, full);
   KeepStatusRowsAfterClear(full);
   SetColour(savedBack, savedFore, savedBlink);
 }
@@ -151,10 +152,16 @@ void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text)
 }
 
 void GuardStatusLine() {
-  int col = LocalWhereX();
-  if (LocalWhereY() <= kLastTextRow) return;
-  ScrollUp(TheLocalScreen(), 1, 1, kScreenCols, kLastTextRow);
-  LocalGotoXY(1, kLastTextRow);
-  LocalWrite(kLineEnd);
-  LocalGotoXY(col, kLastTextRow);
+  LocalConsole& console = Parts().Console;
+  int col = LocalWhereX(console);
+  if (LocalWhereY(console) <= kLastTextRow) return;
+  ScrollUp(ConsoleScreen(console), 1, 1, kScreenCols, kLastTextRow);
+  LocalGotoXY(console, 1, kLastTextRow);
+  LocalWrite(console, kLineEnd);
+  LocalGotoXY(console, col, kLastTextRow);
+}
+
+void LetOutputLeave() {
+  Parts().Line.Drain();
+  RefreshLocalConsole(Parts().Console);
 }

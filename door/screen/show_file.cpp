@@ -12,8 +12,8 @@
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
+#include "door/session/kit_parts.h"
 #include "platform/run/clock.h"
-#include "platform/run/event_wait.h"
 #include "platform/files/dos_file.h"
 #include "platform/console/local_console.h"
 #include "util/code_scanner.h"
@@ -74,17 +74,18 @@ constexpr auto kControls = [] {
 // Glyphs go in pieces that end on the cursor's row, so the cursor can only leave the text rows
 // on a piece's last byte; controls, sequences and a cursor already below go byte by byte.
 void SnoopAboveStatusLine(std::string_view text) {
+  LocalConsole& console = Parts().Console;
   while (!text.empty()) {
     std::size_t piece = 1;
-    if (!SequenceOpen(TheLocalScreen()) && LocalWhereY() <= kLastTextRow) {
-      const auto rowLeft = static_cast<std::size_t>(kScreenCols - LocalWhereX() + 1);
+    if (!SequenceOpen(ConsoleScreen(console)) && LocalWhereY(console) <= kLastTextRow) {
+      const auto rowLeft = static_cast<std::size_t>(kScreenCols - LocalWhereX(console) + 1);
       piece = std::clamp<std::size_t>(FindMarked(kControls, text), 1, rowLeft);
     }
-    LocalWrite(text.substr(0, piece));
+    LocalWrite(console, text.substr(0, piece));
     text.remove_prefix(piece);
-    if (LocalWhereY() > kLastTextRow) {
+    if (LocalWhereY(console) > kLastTextRow) {
       GuardStatusLine();
-      LocalGotoXY(LocalWhereX(), kLastTextRow);
+      LocalGotoXY(console, LocalWhereX(console), kLastTextRow);
     }
   }
 }
@@ -96,7 +97,7 @@ void SendShownText(std::string_view text) {
   if (Session.StatusLine) {
     SnoopAboveStatusLine(text);
   } else {
-    LocalWrite(text);
+    LocalWrite(Parts().Console, text);
   }
 }
 

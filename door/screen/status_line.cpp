@@ -7,6 +7,7 @@
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
+#include "door/session/kit_parts.h"
 #include "util/code_scanner.h"
 #include "util/limited_text.h"
 #include "util/text_helpers.h"
@@ -128,15 +129,16 @@ std::optional<StatusRows> ShownStatusRows(const DoorSession& session) {
 }
 
 void ShowStatusLine() {
-  int col = LocalWhereX();
-  LocalScreen& screen = TheLocalScreen();
+  LocalConsole& console = Parts().Console;
+  int col = LocalWhereX(console);
+  LocalScreen& screen = ConsoleScreen(console);
   // The status rows never cover the cursor's row: the screen goes up until it is a text row.
-  int row = LocalWhereY();
+  int row = LocalWhereY(console);
   for (; row > kLastTextRow; --row) ScrollUp(screen, 1, 1, kScreenCols, kScreenRows);
   FillRect(screen, 1, kStatusTopRow, kScreenCols, kStatusBottomRow, kStatusAttr);
   if (const std::optional<StatusRows> rows = ShownStatusRows(Session)) {
     WriteAttrText(screen, kTextCol, kStatusTopRow, kStatusAttr, rows->top);
     WriteAttrText(screen, kTextCol, kStatusBottomRow, kStatusAttr, rows->bottom);
   }
-  LocalGotoXY(col, row);
+  LocalGotoXY(console, col, row);
 }

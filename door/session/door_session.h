@@ -15,6 +15,10 @@ using DoorProcedure = std::function<void()>;
 // The exit hook a session starts with: it does nothing.
 void NoExitHook();
 
+// Whether the waits for a lock or for output room poll the session: not before start-up, while
+// the run goes on, and no more once it has ended.
+enum class WaitPolling : uint8_t { NotStarted, Running, Ended };
+
 // Each initialiser is the field's start-up value, which SetDoorDefaults gives again.
 struct DoorSession {
   // Caller and BBS, from the drop file.
@@ -54,6 +58,11 @@ struct DoorSession {
   uint8_t InactiveLeft = 5;
   bool Waiting = false;
   bool Polling = false;  // a PollSession is under way
+  WaitPolling WaitPolls = WaitPolling::NotStarted;
+  long long LastPollMs = -1;  // the steady clock at the last PollSession; -1: never
+  // When a wait for output room last asked to go on, and the answer, given again for a while.
+  long long LastOutputWaitAskMs = -1;
+  bool OutputWaitGoesOn = true;
   uint16_t LastSlot = 0;
   uint16_t LastMinute = 0;
   bool ExtendedKey = false;

@@ -7,6 +7,7 @@
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
 #include "platform/console/local_console.h"
@@ -35,7 +36,7 @@ class PollUnderWay {
 
 void PollSession() {
   const PollUnderWay underWay;
-  NoteSessionPolled();
+  Session.LastPollMs = SteadyMs();
   // A hang-up signal means the caller is gone, in a local session too.
   if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
   DosClock now = ReadDosClock();
@@ -56,7 +57,9 @@ void PollSession() {
 bool PollWhileOutputWaits() {
   if (Session.Polling) return false;
   // A key typed while output waits shows the caller is there: inactivity counts from it.
-  if (CallerKeyWaiting() || LocalKeyPressed()) Session.InactiveLeft = Session.InactiveLimit;
+  if (CallerKeyWaiting() || LocalKeyPressed(Parts().Console)) {
+    Session.InactiveLeft = Session.InactiveLimit;
+  }
   const bool waiting = Session.Waiting;
   Session.Waiting = true;
   PollSession();

@@ -2,7 +2,7 @@
 // The session's heartbeat: the time limit, inactivity, the status line's refresh and the carrier.
 
 void PollSession();
-// The poll of a wait for output room (installed with SetOutputWaitPoll): PollSession, with the
+// The poll of a wait for output room while the run goes on (wait_polls.h): PollSession, with the
 // minutes counted as inactivity as in a wait for a key, and the count started again by a key
 // that has come meanwhile. False, polling nothing, inside a poll.
 bool PollWhileOutputWaits();

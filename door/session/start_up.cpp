@@ -12,7 +12,7 @@
 #include "door/session/door_session.h"
 #include "door/session/drop_forms.h"
 #include "door/session/environment.h"
-#include "door/session/session_poll.h"
+#include "door/session/kit_parts.h"
 #include "platform/files/dos_file.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
@@ -42,17 +42,16 @@ std::string DropFileName(const std::string& setting) {
 void InitDoor() {
   // A BBS may hang up before the drop file is read: that is a carrier loss too, never a kill.
   InstallHangupHandlers();
-  // A lock that another node holds is waited for as keys are: a hang-up or the time limit ends it.
-  SetLockWaitPoll(PollSession);
-  // Output that waits for a slow caller or local transcript is a wait too.
-  SetOutputWaitPoll(PollWhileOutputWaits);
+  // A lock that another node holds is waited for as keys are: a hang-up or the time limit ends
+  // it. Output that waits for a slow caller or local transcript is a wait too.
+  Session.WaitPolls = WaitPolling::Running;
   // Record files are always opened read/write, deny none, by the platform's file layer.
   // Standard output already is the local console's stream; there is nothing to re-open.
   DetectVideo();
   DetectDesqView();
   ReadEnvOptions();
   SetDoorDefaults();
-  LocalClrScr();
+  LocalClrScr(Parts().Console);
   NewLine();
   LocalLine(0, 15, 0, std::string(kStartLineBlanks, ' '));
 }

@@ -12,16 +12,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <string>
 
-#include "platform/run/stderr_line.h"
-
+#include "platform/console/local_keyboard.h"
+#include "platform/console/screen_renderer.h"
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
+#include "platform/run/stderr_line.h"
 #include "platform/run/terminal_signals.h"
-#include "platform/console/local_keyboard.h"
-#include "platform/console/screen_renderer.h"
 #include "util/scan_codes.h"
 
 namespace {
@@ -56,21 +55,12 @@ struct LocalConsole::State {
   int cleanupHandle = 0;
   int savedStderr = -1;  // the terminal's standard error while the full-screen view holds it
   int stderrCapture = -1;
+  OutputWaitHooks waits;  // what a transcript that waits for standard output calls
 };
 
 namespace {
 
 using ConsoleState = LocalConsole::State;
-
-LocalConsole* inUse = nullptr;
-
-ConsoleState& Console() {
-  if (inUse == nullptr) {
-    WriteStderrLine("no local console was handed to the door kit");
-    std::abort();
-  }
-  return inUse->state();
-}
 
 void CloseConsole(ConsoleState& c);
 
@@ -131,12 +121,12 @@ void SendTranscript(ConsoleState& c) {
       GiveUpTranscript(c);
       return;
     }
-    OutputWait wait = WaitToWrite(STDOUT_FILENO, kOutputWaitStepMs);
+    OutputWait wait = WaitToWrite(STDOUT_FILENO, c.waits, kOutputWaitStepMs);
     if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) {
       c.runEnding = true;
       return;
     }
-    if (!OutputWaitGoesOn()) return;
+    if (!OutputWaitGoesOn(c.waits)) return;
   }
 }
 
@@ -246,15 +236,12 @@ bool RefreshDue(ConsoleState& c) {
   return true;
 }
 
-// Until the caller's line is known, standard input may still turn out to be that line: no keys.
-LocalKeyboard& Keyboard() { return Console().keyboard; }
-
 }  // namespace
 
-LocalScreen& TheLocalScreen() { return Console().screen; }
+LocalScreen& ConsoleScreen(LocalConsole& console) { return console.state().screen; }
 
-void DecideLocalConsole(bool callerOnStdio) {
-  ConsoleState& c = Console();
+void DecideLocalConsole(LocalConsole& console, bool callerOnStdio) {
+  ConsoleState& c = console.state();
   if (c.mode != LocalConsoleMode::Undecided) return;
   EnsureCleanupRegistered(c);
   if (callerOnStdio) {
@@ -274,10 +261,10 @@ void DecideLocalConsole(bool callerOnStdio) {
   }
 }
 
-LocalConsoleMode CurrentLocalConsoleMode() { return Console().mode; }
+LocalConsoleMode CurrentLocalConsoleMode(LocalConsole& console) { return console.state().mode; }
 
-void LocalWrite(std::string_view bytes) {
-  ConsoleState& c = Console();
+void LocalWrite(LocalConsole& console, std::string_view bytes) {
+  ConsoleState& c = console.state();
   EnsureCleanupRegistered(c);
   ConsoleWrite(c.screen, bytes);
   if (KeepsTranscript(c)) {
@@ -295,48 +282,60 @@ void LocalWrite(std::string_view bytes) {
   }
 }
 
-void LocalGotoXY(int col, int row) {
-  LocalScreen& s = Console().screen;
+void LocalGotoXY(LocalConsole& console, int col, int row) {
+  LocalScreen& s = console.state().screen;
   s.cursorCol = std::clamp(col, 1, kScreenCols);
   s.cursorRow = std::clamp(row, 1, kScreenRows);
 }
 
-int LocalWhereX() { return Console().screen.cursorCol; }
-int LocalWhereY() { return Console().screen.cursorRow; }
+int LocalWhereX(LocalConsole& console) { return console.state().screen.cursorCol; }
+int LocalWhereY(LocalConsole& console) { return console.state().screen.cursorRow; }
 
-void LocalClrEol() {
-  LocalScreen& s = Console().screen;
+void LocalClrEol(LocalConsole& console) {
+  LocalScreen& s = console.state().screen;
   for (int col = s.cursorCol; col <= kScreenCols; ++col) {
     CellAt(s, col, s.cursorRow) = ScreenCell{' ', s.attr};
   }
 }
 
-void LocalClrScr() {
-  LocalScreen& s = Console().screen;
+void LocalClrScr(LocalConsole& console) {
+  LocalScreen& s = console.state().screen;
   BlankScreen(s);
   s.cursorCol = 1;
   s.cursorRow = 1;
 }
 
-void LocalSetTextAttr(uint8_t attr) { Console().screen.attr = attr; }
+void LocalSetTextAttr(LocalConsole& console, uint8_t attr) { console.state().screen.attr = attr; }
 
-void RefreshLocalConsole() {
-  ConsoleState& c = Console();
+void RefreshLocalConsole(LocalConsole& console) {
+  ConsoleState& c = console.state();
   if (c.mode == LocalConsoleMode::Transcript) SendTranscript(c);
   if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen, c.statusShown);
 }
 
-void LocalStatusLineShown(bool shown) { Console().statusShown = shown; }
+void LocalStatusLineShown(LocalConsole& console, bool shown) {
+  console.state().statusShown = shown;
+}
 
-bool LocalKeyPressed() { return KeyboardKeyReady(Keyboard(), SteadyMs()); }
+// Until the caller's line is known, standard input may still turn out to be that line: the
+// keyboard is attached only once the console is decided.
+bool LocalKeyPressed(LocalConsole& console) {
+  return KeyboardKeyReady(console.state().keyboard, SteadyMs());
+}
 
-uint8_t LocalReadKey() { return KeyboardReadKey(Keyboard(), SteadyMs()); }
+uint8_t LocalReadKey(LocalConsole& console) {
+  return KeyboardReadKey(console.state().keyboard, SteadyMs());
+}
 
-int LocalKeyDescriptor() { return KeyboardDescriptor(Keyboard()); }
+int LocalKeyDescriptor(LocalConsole& console) {
+  return KeyboardDescriptor(console.state().keyboard);
+}
 
-bool LocalKeyBuffered() { return !Keyboard().keys.empty(); }
+bool LocalKeyBuffered(LocalConsole& console) { return !console.state().keyboard.keys.empty(); }
 
-int LocalMsUntilKeyDue() { return KeyboardMsUntilDue(Keyboard(), SteadyMs()); }
+int LocalMsUntilKeyDue(LocalConsole& console) {
+  return KeyboardMsUntilDue(console.state().keyboard, SteadyMs());
+}
 
 namespace {
 
@@ -363,7 +362,9 @@ void CloseConsole(ConsoleState& c) {
 
 }  // namespace
 
-LocalConsole::LocalConsole() : state_(std::make_unique<State>()) {}
+LocalConsole::LocalConsole(const OutputWaitHooks& waits) : state_(std::make_unique<State>()) {
+  state_->waits = waits;
+}
 
 LocalConsole::LocalConsole(TranscriptSink sink, std::string_view keys)
     : state_(std::make_unique<State>()) {
@@ -372,8 +373,5 @@ LocalConsole::LocalConsole(TranscriptSink sink, std::string_view keys)
 }
 
 LocalConsole::~LocalConsole() {
-  if (inUse == this) inUse = nullptr;
   if (state_->cleanupHandle != 0) ReleasePlatformCleanup(state_->cleanupHandle);
 }
-
-void UseLocalConsole(LocalConsole* console) { inUse = console; }

@@ -9,20 +9,21 @@
 #include <string_view>
 
 #include "platform/console/local_screen.h"
+#include "platform/run/event_wait.h"
 
 // Where a console's transcript goes instead of standard output: every byte as it is written.
 using TranscriptSink = std::function<void(std::string_view)>;
 
-// A local console: its screen, the way it reaches the sysop and the sysop's keys. main builds
-// the one on the process's terminal and hands it to the kit with UseLocalConsole.
+// A local console: its screen, the way it reaches the sysop and the sysop's keys. The program
+// builds the one on the process's terminal and hands it to the kit among its parts.
 class LocalConsole {
  public:
   // On the process's terminal: the full-screen view or a transcript on standard output, the
-  // keys from standard input.
-  LocalConsole();
+  // keys from standard input; a transcript that waits for standard output calls `waits`.
+  explicit LocalConsole(const OutputWaitHooks& waits);
   // Off the terminal: the transcript goes to sink, and the keys are these bytes (0 then a scan
   // code for an extended key, or the terminal's sequences); standard input and output stay
-  // untouched.
+  // untouched, and nothing waits.
   LocalConsole(TranscriptSink sink, std::string_view keys);
   ~LocalConsole();
   LocalConsole(const LocalConsole&) = delete;
@@ -35,40 +36,38 @@ class LocalConsole {
   std::unique_ptr<State> state_;
 };
 
-// The console the operations below work on; nullptr for none (every operation then is a
-// fault, reported on standard error).
-void UseLocalConsole(LocalConsole* console);
+// The operations below work on the console given.
 
-// The screen of the console in use.
-LocalScreen& TheLocalScreen();
+// Its screen.
+LocalScreen& ConsoleScreen(LocalConsole& console);
 
 // How the local console reaches the sysop; decided when the caller's line is known, because a
 // caller on standard input and output leaves no room for a local screen there. Until then
 // output is kept (cells and transcript bytes) and shown once the decision is made; a run that
 // ends undecided shows it.
 enum class LocalConsoleMode { Undecided, FullScreen, Transcript, Off };
-void DecideLocalConsole(bool callerOnStdio);
-LocalConsoleMode CurrentLocalConsoleMode();
+void DecideLocalConsole(LocalConsole& console, bool callerOnStdio);
+LocalConsoleMode CurrentLocalConsoleMode(LocalConsole& console);
 
 // What the door writes to its local console (text and ANSI sequences).
-void LocalWrite(std::string_view bytes);
+void LocalWrite(LocalConsole& console, std::string_view bytes);
 // Screen-layer operations of the local console (no output bytes in a transcript).
-void LocalGotoXY(int col, int row);
-int LocalWhereX();
-int LocalWhereY();
-void LocalClrEol();
-void LocalClrScr();
-void LocalSetTextAttr(uint8_t attr);
+void LocalGotoXY(LocalConsole& console, int col, int row);
+int LocalWhereX(LocalConsole& console);
+int LocalWhereY(LocalConsole& console);
+void LocalClrEol(LocalConsole& console);
+void LocalClrScr(LocalConsole& console);
+void LocalSetTextAttr(LocalConsole& console, uint8_t attr);
 // Shows what changed since the last refresh (full-screen mode), or holds the door until the
 // transcript has left (transcript mode); called before every wait.
-void RefreshLocalConsole();
+void RefreshLocalConsole(LocalConsole& console);
 // The status line's rows: a terminal of fewer rows keeps them on its last ones.
-void LocalStatusLineShown(bool shown);
+void LocalStatusLineShown(LocalConsole& console, bool shown);
 
 // Local keyboard: a key code, 0 followed by the PC scan code for an extended key.
-bool LocalKeyPressed();
-uint8_t LocalReadKey();
-int LocalKeyDescriptor();  // -1 when there are no local keys
-bool LocalKeyBuffered();
+bool LocalKeyPressed(LocalConsole& console);
+uint8_t LocalReadKey(LocalConsole& console);
+int LocalKeyDescriptor(LocalConsole& console);  // -1 when there are no local keys
+bool LocalKeyBuffered(LocalConsole& console);
 // Milliseconds until an ESC held for what may follow it is due as the key ESC; -1 for none.
-int LocalMsUntilKeyDue();
+int LocalMsUntilKeyDue(LocalConsole& console);

@@ -134,14 +134,13 @@ using LockWaitPoll = void (*)();
 int WaitForWholeFileLock(int fd, int patienceSeconds, LockWaitPoll poll);
 
 // An exclusive open-file-description lock on the whole file, for one read-modify-write, taken
-// by the wait above with the wait poll; after kLockWaitSeconds the run ends as a sharing
+// by the wait above with the poll given; after kLockWaitSeconds the run ends as a sharing
 // violation (exit 5).
 constexpr int kLockWaitSeconds = 60;
-void SetLockWaitPoll(LockWaitPoll poll);
 
 class RecordFileLock {
  public:
-  explicit RecordFileLock(RecordFile& file);
+  RecordFileLock(RecordFile& file, LockWaitPoll poll);
   ~RecordFileLock();
   RecordFileLock(const RecordFileLock&) = delete;
   RecordFileLock& operator=(const RecordFileLock&) = delete;

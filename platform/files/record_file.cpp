@@ -52,8 +52,6 @@ off_t RecordOffset(const RecordFile& file, int32_t record, bool writing) {
 // Between two tries for a lock that another process holds.
 constexpr long kLockRetryMs = 10;
 
-LockWaitPoll lockWaitPoll = nullptr;
-
 // The wall clock in seconds, read through an ordinary call so that libfaketime speeds it.
 double ClockSeconds() {
   timespec now{};
@@ -190,11 +188,9 @@ int WaitForWholeFileLock(int fd, int patienceSeconds, LockWaitPoll poll) {
   return 0;
 }
 
-void SetLockWaitPoll(LockWaitPoll poll) { lockWaitPoll = poll; }
-
-RecordFileLock::RecordFileLock(RecordFile& file) : file_(file) {
+RecordFileLock::RecordFileLock(RecordFile& file, LockWaitPoll poll) : file_(file) {
   RequireOpen(file_);
-  if (WaitForWholeFileLock(file_.fd, kLockWaitSeconds, lockWaitPoll) == 0) return;
+  if (WaitForWholeFileLock(file_.fd, kLockWaitSeconds, poll) == 0) return;
   if (errno != EAGAIN) FatalHostError(file_.name, errno, true);
   FatalFileError(file_.name, kDosAccessDenied,
                  "sharing violation: another process has held it locked for " +

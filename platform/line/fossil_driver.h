@@ -1,12 +1,11 @@
 #pragma once
 // What stands in for the FOSSIL driver: one call of interrupt 14h in registers, answered the
 // way a FOSSIL answers (1954h on activation, the status bits of function 03h). Back ends: the
-// POSIX caller's line (platform/line/posix_fossil.h), the sysop tool's preview line and a
-// scripted driver in the tests.
+// POSIX caller's line (platform/line/posix_fossil.h), the sysop tool's preview line, a scripted
+// driver in the tests, and NoFossil for a program without a caller's line.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 struct FossilRegs {
@@ -70,7 +69,8 @@ class FossilDriver {
   virtual int MsUntilInputDue() const { return -1; }
   // Every byte handed over has left (or the line is gone); bounded by the send time-out.
   virtual void Drain() {}
-  // Sleeps until the transmit buffer may have room again, at most timeoutMs.
+  // Sleeps until the transmit buffer may have room again, at most timeoutMs; this one in the
+  // run's one kernel wait, which a hang-up signal cuts short.
   virtual void WaitForRoom(int timeoutMs);
   // Bytes are waiting and the line has taken none of them for the send time-out.
   virtual bool SendTimedOut() const { return false; }
@@ -85,8 +85,8 @@ class FossilDriver {
   int sendTimeoutMs_ = kFossilSendTimeoutMs;
 };
 
-// The driver the door kit talks to, handed over by the program (main builds the POSIX line).
-// Until one is installed there is no FOSSIL: every function answers 0, and what is sent is
-// dropped.
-void InstallFossilDriver(std::unique_ptr<FossilDriver> driver);
-FossilDriver& ActiveFossilDriver();
+// No driver: no signature, no carrier, and room to send so that nothing waits on it.
+class NoFossil : public FossilDriver {
+ public:
+  uint16_t Call(const FossilRegs& regs) override;
+};

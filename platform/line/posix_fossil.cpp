@@ -78,7 +78,8 @@ LineOpening OpenHandedLine(const HandedLine& line, const HandedOver& handedOver)
   return opening;
 }
 
-PosixFossil::PosixFossil(const HandedOver& handedOver) : handedOver_(handedOver) {}
+PosixFossil::PosixFossil(const HandedOver& handedOver, const OutputWaitHooks& waits)
+    : handedOver_(handedOver), waits_(waits) {}
 
 PosixFossil::~PosixFossil() {
   if (cleanupHandle_ != 0) ReleasePlatformCleanup(cleanupHandle_);
@@ -274,7 +275,7 @@ PosixFossil::Room PosixFossil::WaitUntilBelow(std::size_t limit) {
     WaitUntilWritable(std::min<long long>(left, kOutputWaitStepMs));
     FlushAvailable();
     // The time limit, inactivity and carrier go on being watched while a slow caller reads.
-    if (transmit_.size() >= limit && !OutputWaitGoesOn()) return Room::TimedOut;
+    if (transmit_.size() >= limit && !OutputWaitGoesOn(waits_)) return Room::TimedOut;
   }
   return Room::Free;
 }

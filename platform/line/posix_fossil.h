@@ -16,6 +16,7 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/line/line_device.h"
 #include "platform/line/telnet_line.h"
+#include "platform/run/event_wait.h"
 #include "platform/run/handed_over.h"
 #include "util/key_sequences.h"
 
@@ -27,8 +28,9 @@ LineOpening OpenHandedLine(const HandedLine& line, const HandedOver& handedOver)
 
 class PosixFossil : public FossilDriver {
  public:
-  // handedOver: the descriptors the process was started with, noted before it opened any.
-  explicit PosixFossil(const HandedOver& handedOver);
+  // handedOver: the descriptors the process was started with, noted before it opened any;
+  // waits: what a wait for room in the transmit buffer calls between its steps.
+  PosixFossil(const HandedOver& handedOver, const OutputWaitHooks& waits);
   ~PosixFossil() override;
   PosixFossil(const PosixFossil&) = delete;
   PosixFossil& operator=(const PosixFossil&) = delete;
@@ -65,6 +67,7 @@ class PosixFossil : public FossilDriver {
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
 
   HandedOver handedOver_;
+  OutputWaitHooks waits_;
   std::optional<HandedLine> handed_;  // the line of handedPort_, as the drop file names it
   uint16_t handedPort_ = 0;
   std::unique_ptr<LineDevice> line_;

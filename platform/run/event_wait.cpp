@@ -6,21 +6,12 @@
 #include <array>
 #include <csignal>
 
-#include "platform/line/fossil_driver.h"
-#include "platform/run/clock.h"
-#include "platform/console/local_console.h"
 #include "platform/run/terminal_signals.h"
 #include "platform/run/wake_pipe.h"
 
 namespace {
 
 volatile std::sig_atomic_t hangupFlag = 0;
-OutputWaitPoll outputWaitPoll = nullptr;
-constexpr long long kNeverPolled = -1;
-long long lastSessionPollMs = kNeverPolled;
-long long lastOutputWaitCheckMs = kNeverPolled;
-bool outputWaitGoesOn = true;  // the answer of that check, given again until the next
-constexpr long long kOutputWaitPollMs = 100;
 
 void OnWakeSignal(int) { WakeTheWait(); }
 
@@ -53,25 +44,12 @@ void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 bool HangupRequested() { return hangupFlag != 0; }
 
-void LetOutputLeave() {
-  ActiveFossilDriver().Drain();
-  RefreshLocalConsole();
-}
-
-void WaitForActivity(int timeoutMs) {
-  LetOutputLeave();
-  FossilDriver& line = ActiveFossilDriver();
-  // A line that took nothing for the send bound ends the run at the caller's next poll.
-  if (HangupRequested() || line.InputBuffered() || LocalKeyBuffered() || line.SendTimedOut()) {
-    return;
-  }
-  for (int inputDue : {line.MsUntilInputDue(), LocalMsUntilKeyDue()}) {
-    if (inputDue >= 0 && inputDue < timeoutMs) timeoutMs = inputDue;
-  }
-
+void WaitForActivity(const ActivityWatch& watch, int timeoutMs) {
+  if (HangupRequested() || watch.inputHeld) return;
+  if (watch.msUntilDue >= 0 && watch.msUntilDue < timeoutMs) timeoutMs = watch.msUntilDue;
   std::array<pollfd, 3> fds{};
   nfds_t count = 0;
-  for (int fd : {line.InputDescriptor(), LocalKeyDescriptor(), WakeDescriptor()}) {
+  for (int fd : {watch.inputs[0], watch.inputs[1], WakeDescriptor()}) {
     if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
   }
   poll(fds.data(), count, timeoutMs < 0 ? 0 : timeoutMs);
@@ -87,32 +65,14 @@ void WakeOnTerminalResize() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-void SetOutputWaitPoll(OutputWaitPoll poll) { outputWaitPoll = poll; }
-
-void NoteSessionPolled() { lastSessionPollMs = SteadyMs(); }
-
-bool OutputWaitGoesOn() {
-  if (outputWaitPoll == nullptr) return true;
-  // The session's rules count in seconds: a wait that is through in a moment, as the many short
-  // ones of a fast caller are, need not poll it at every step.
-  const long long now = SteadyMs();
-  if (now >= lastOutputWaitCheckMs && now - lastOutputWaitCheckMs < kOutputWaitPollMs) {
-    return outputWaitGoesOn;
-  }
-  lastOutputWaitCheckMs = now;
-  outputWaitGoesOn = outputWaitPoll();
-  if (!outputWaitGoesOn) {
-    // A run that was never polled counts from its first wait that could not poll.
-    if (lastSessionPollMs == kNeverPolled) NoteSessionPolled();
-    outputWaitGoesOn = SteadyMs() < lastSessionPollMs + kFossilSendTimeoutMs;
-  }
-  return outputWaitGoesOn;
+bool OutputWaitGoesOn(const OutputWaitHooks& hooks) {
+  return hooks.goesOn == nullptr || hooks.goesOn();
 }
 
-OutputWait WaitToWrite(int fd, int timeoutMs) {
+OutputWait WaitToWrite(int fd, const OutputWaitHooks& hooks, int timeoutMs) {
   if (HangupRequested()) return OutputWait::Hangup;
   // The caller's line is watched for its hang-up only: keys it brings wait for the door.
-  int lineFd = ActiveFossilDriver().InputDescriptor();
+  const int lineFd = hooks.callerLine != nullptr ? hooks.callerLine() : -1;
   std::array<pollfd, 3> fds{pollfd{fd, POLLOUT, 0}, pollfd{WakeDescriptor(), POLLIN, 0},
                             pollfd{lineFd, POLLRDHUP, 0}};
   poll(fds.data(), fds.size(), timeoutMs);  // a negative descriptor is left out

@@ -17,13 +17,13 @@ TEST_F(ColourRoundTrip, EveryDoorColourReachesTheLocalCellAsItsPcAttribute) {
     for (uint8_t back = 0; back < 8; ++back) {
       for (uint8_t fore = 0; fore < 16; ++fore) {
         ASSERT_EQ(RunKit([&] {
-                    LocalGotoXY(1, 1);
+                    LocalGotoXY(Console(), 1, 1);
                     SetColour(back, fore, blink);
-                    LocalWrite("A");
+                    LocalWrite(Console(), "A");
                   }),
                   0);
         const auto expected = static_cast<uint8_t>(blink << 7 | back << 4 | fore);
-        EXPECT_EQ(CellAt(TheLocalScreen(), 1, 1).attr, expected)
+        EXPECT_EQ(CellAt(Screen(), 1, 1).attr, expected)
             << "back " << int{back} << " fore " << int{fore} << " blink " << int{blink};
       }
     }

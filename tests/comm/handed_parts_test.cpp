@@ -8,6 +8,8 @@
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
 #include "door/session/session_poll.h"
+#include "door/session/kit_parts.h"
+#include "door/session/wait_polls.h"
 #include "platform/console/local_console.h"
 #include "platform/line/fossil_driver.h"
 #include "support/kit_test.h"
@@ -27,9 +29,9 @@ TEST_P(ConsoleChoiceTest, TheCheckChoosesTheConsoleFromTheLine) {
   const ConsoleCase& c = GetParam();
   if (!c.localMode) StartRemoteSession();
   Fossil().SetLineOnStdio(c.lineOnStdio);
-  EXPECT_EQ(CurrentLocalConsoleMode(), LocalConsoleMode::Undecided);
+  EXPECT_EQ(CurrentLocalConsoleMode(Console()), LocalConsoleMode::Undecided);
   EXPECT_EQ(RunKit([] { EXPECT_TRUE(FossilPresent()); }), 0);
-  EXPECT_EQ(CurrentLocalConsoleMode(), c.mode);
+  EXPECT_EQ(CurrentLocalConsoleMode(Console()), c.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,11 +56,12 @@ TEST_F(HandedPartsTest, ActivationAnswersAndStoresNothing) {
   EXPECT_FALSE(Session.FossilFound);
   EXPECT_EQ(Session.FossilInitFn, 0x55);
   EXPECT_EQ(Fossil().CallCount(0x0F), 0) << "flow control is the check's to switch";
-  EXPECT_EQ(CurrentLocalConsoleMode(), LocalConsoleMode::Undecided);
+  EXPECT_EQ(CurrentLocalConsoleMode(Console()), LocalConsoleMode::Undecided);
 }
 
-TEST_F(HandedPartsTest, WithoutADriverHandedOverThereIsNoFossil) {
-  InstallFossilDriver(nullptr);
+TEST_F(HandedPartsTest, WithNoDriverThereIsNoFossil) {
+  NoFossil none;
+  const KitPartsInUse parts({none, Console(), SessionOutputWaits()});
   StartRemoteSession();
   bool present = true;
   EXPECT_EQ(RunKit([&] {

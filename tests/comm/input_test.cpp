@@ -86,7 +86,7 @@ TEST_F(InputTest, SysopKeysSwitchTheStatusLineAndSnoop) {
   EXPECT_TRUE(Session.StatusLine);
   EXPECT_EQ(Session.StatusPage, 3);
   EXPECT_FALSE(Session.Snoop);
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).attr, 0x70);
+  EXPECT_EQ(CellAt(Screen(), 1, 24).attr, 0x70);
 }
 
 TEST_F(InputTest, AltDInALocalSessionLeavesSnoopOn) {
@@ -99,16 +99,16 @@ TEST_F(InputTest, AltDInALocalSessionLeavesSnoopOn) {
 
 TEST_F(InputTest, F10HidesTheStatusLineAndClearsItsRows) {
   Session.StatusLine = true;
-  CellAt(TheLocalScreen(), 3, 24).ch = 'S';
-  CellAt(TheLocalScreen(), 3, 25).ch = 'T';
-  LocalGotoXY(4, 10);
+  CellAt(Screen(), 3, 24).ch = 'S';
+  CellAt(Screen(), 3, 25).ch = 'T';
+  LocalGotoXY(Console(), 4, 10);
   SelectStatusPage(10);
   EXPECT_FALSE(Session.StatusLine);
   EXPECT_EQ(Session.StatusPage, 10);
-  EXPECT_EQ(CellAt(TheLocalScreen(), 3, 24).ch, ' ');
-  EXPECT_EQ(CellAt(TheLocalScreen(), 3, 25).ch, ' ');
-  EXPECT_EQ(LocalWhereX(), 4);
-  EXPECT_EQ(LocalWhereY(), 10);
+  EXPECT_EQ(CellAt(Screen(), 3, 24).ch, ' ');
+  EXPECT_EQ(CellAt(Screen(), 3, 25).ch, ' ');
+  EXPECT_EQ(LocalWhereX(Console()), 4);
+  EXPECT_EQ(LocalWhereY(Console()), 10);
 }
 
 TEST_F(InputTest, ReadRawKeyReturnsTheScanCodeOfALocalExtendedKey) {
@@ -151,7 +151,7 @@ TEST_P(KeyOrder, CallerKeyAgainstLocalKey) {
             }),
             0);
   EXPECT_EQ(read, c.keysRead);
-  EXPECT_FALSE(LocalKeyPressed());
+  EXPECT_FALSE(LocalKeyPressed(Console()));
   EXPECT_FALSE(Fossil().InputBuffered());
 }
 

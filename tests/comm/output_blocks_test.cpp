@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,6 +20,8 @@
 #include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
+#include "door/session/wait_polls.h"
 #include "platform/console/local_console.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/clock.h"
@@ -46,11 +47,11 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-std::string Cells() {
+std::string Cells(const LocalScreen& screen) {
   std::string cells;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      const ScreenCell& cell = CellAt(TheLocalScreen(), col, row);
+      const ScreenCell& cell = CellAt(screen, col, row);
       cells += static_cast<char>(cell.ch);
       cells += static_cast<char>(cell.attr);
     }
@@ -124,9 +125,9 @@ class OutputBlocksTest : public KitTest {
     out.exitCode = RunKit(body);
     out.caller = CallerBytes();
     out.local = LocalBytes();
-    out.cells = Cells();
-    out.col = LocalWhereX();
-    out.row = LocalWhereY();
+    out.cells = Cells(Screen());
+    out.col = LocalWhereX(Console());
+    out.row = LocalWhereY(Console());
     return out;
   }
 
@@ -192,16 +193,16 @@ class PosixOutputBlocksTest : public KitTest, public ::testing::WithParamInterfa
       ScopedEnv line("DOOR_COM1", "fd:" + std::to_string(fds[1]));
       ScopedEnv telnet("DOOR_TELNET", GetParam().telnet);
       ScopedEnv charset("DOOR_CHARSET", GetParam().charset);
-      InstallFossilDriver(std::make_unique<PosixFossil>(NoteHandedOver()));
+      PosixFossil posix(NoteHandedOver(), SessionOutputWaits());
+      const KitPartsInUse parts({posix, Console(), SessionOutputWaits()});
       StartRemoteSession(1);
       Session.Snoop = true;
       EXPECT_EQ(RunKit([&] {
                   FossilActivate(0);
                   WriteOutputScript(w, text);
-                  ActiveFossilDriver().Drain();
+                  posix.Drain();
                 }),
                 0);
-      InstallFossilDriver(nullptr);
     }
     close(fds[1]);
     reader.join();

@@ -136,28 +136,28 @@ TEST_F(OutputTest, ClearScreenForAnAnsiCallerSendsTheClearSequence) {
 
 TEST_F(OutputTest, ClearScreenWithoutAnsiSendsAFormFeedAndClearsLocally) {
   StartRemoteSession(0);
-  LocalWrite("junk");
+  LocalWrite(Console(), "junk");
   ClearOutput();
   EXPECT_EQ(RunKit([] { ClearScreen(); }), 0);
   EXPECT_EQ(CallerBytes(), "\f");
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 1).ch, ' ');
+  EXPECT_EQ(CellAt(Screen(), 1, 1).ch, ' ');
 }
 
 TEST_F(OutputTest, ClearScreenKeepsTheStatusLineRows) {
   StartRemoteSession(1);
   Session.StatusLine = true;
-  LocalGotoXY(1, 5);
-  LocalWrite("text");
-  CellAt(TheLocalScreen(), 1, 24).ch = 'S';
-  CellAt(TheLocalScreen(), 1, 25).ch = 'T';
+  LocalGotoXY(Console(), 1, 5);
+  LocalWrite(Console(), "text");
+  CellAt(Screen(), 1, 24).ch = 'S';
+  CellAt(Screen(), 1, 25).ch = 'T';
   ClearOutput();
   EXPECT_EQ(RunKit([] { ClearScreen(); }), 0);
   EXPECT_EQ(CallerBytes(), "\f");
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 5).ch, ' ');
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).ch, 'S');
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 25).ch, 'T');
-  EXPECT_EQ(LocalWhereX(), 1);
-  EXPECT_EQ(LocalWhereY(), 1);
+  EXPECT_EQ(CellAt(Screen(), 1, 5).ch, ' ');
+  EXPECT_EQ(CellAt(Screen(), 1, 24).ch, 'S');
+  EXPECT_EQ(CellAt(Screen(), 1, 25).ch, 'T');
+  EXPECT_EQ(LocalWhereX(Console()), 1);
+  EXPECT_EQ(LocalWhereY(Console()), 1);
 }
 
 TEST_F(OutputTest, LocalLineRestoresTheColourOfTheLastSendString) {
@@ -174,18 +174,18 @@ TEST_F(OutputTest, LocalLineRestoresTheColourOfTheLastSendString) {
 
 TEST_F(OutputTest, GuardStatusLineKeepsTheCursorAboveRow24) {
   Session.StatusLine = true;
-  LocalGotoXY(7, 23);
+  LocalGotoXY(Console(), 7, 23);
   GuardStatusLine();
-  EXPECT_EQ(LocalWhereX(), 7);
-  EXPECT_EQ(LocalWhereY(), 23);
+  EXPECT_EQ(LocalWhereX(Console()), 7);
+  EXPECT_EQ(LocalWhereY(Console()), 23);
 
-  LocalGotoXY(1, 2);
-  LocalWrite("second");
-  LocalGotoXY(9, 24);
+  LocalGotoXY(Console(), 1, 2);
+  LocalWrite(Console(), "second");
+  LocalGotoXY(Console(), 9, 24);
   GuardStatusLine();
-  EXPECT_EQ(LocalWhereX(), 9);
-  EXPECT_EQ(LocalWhereY(), 23);
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 1).ch, 's');  // rows 2 to 23 moved up one
+  EXPECT_EQ(LocalWhereX(Console()), 9);
+  EXPECT_EQ(LocalWhereY(Console()), 23);
+  EXPECT_EQ(CellAt(Screen(), 1, 1).ch, 's');  // rows 2 to 23 moved up one
 }
 
 }  // namespace

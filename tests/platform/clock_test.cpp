@@ -5,12 +5,12 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include "platform/line/fossil_driver.h"
+#include "door/comm/output.h"
+#include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
-#include "platform/run/event_wait.h"
+#include "platform/line/fossil_driver.h"
 #include "support/door_process.h"
 
 namespace {
@@ -68,21 +68,15 @@ struct DrainCounter : FossilDriver {
 
 class PauseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UseLocalConsole(&console_);
-    InstallFossilDriver(std::make_unique<DrainCounter>(&drains_));
-  }
-  void TearDown() override {
-    InstallFossilDriver(nullptr);
-    UseLocalConsole(nullptr);
-  }
   static double ElapsedMs(const timespec& since) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (now.tv_sec - since.tv_sec) * 1000.0 + (now.tv_nsec - since.tv_nsec) / 1e6;
   }
   int drains_ = 0;
+  DrainCounter line_{&drains_};
   LocalConsole console_{[](std::string_view) {}, {}};
+  KitPartsInUse parts_{KitParts{line_, console_, OutputWaitHooks{}}};
 };
 
 TEST_F(PauseTest, SleepsAndLeavesTheLineAlone) {

@@ -120,7 +120,6 @@ class HeldLock : public FilesTest {
     ASSERT_EQ(fcntl(holder_, F_OFD_SETLK, &lock), 0);
   }
   void TearDown() override {
-    SetLockWaitPoll(nullptr);
     if (holder_ >= 0) close(holder_);
     FilesTest::TearDown();
   }
@@ -140,10 +139,9 @@ TEST_F(HeldLock, WaitCallsThePollWhichCanEndTheRun) {
   RecordFile file;
   ASSERT_EQ(OpenRecordFile(file, "TNUV.DAT", 4), kDosOk);
   pollsSeen = 0;
-  SetLockWaitPoll(HaltOnThirdPoll);
   bool locked = false;
   EXPECT_EQ(RunDoor([&] {
-              RecordFileLock lock(file);
+              RecordFileLock lock(file, HaltOnThirdPoll);
               locked = true;
             }),
             1);
@@ -189,10 +187,9 @@ TEST_F(HeldLock, LockReleasedDuringTheWaitIsTaken) {
   ASSERT_EQ(OpenRecordFile(file, "USERS.DAT", 4), kDosOk);
   releaseFd = holder_;
   holder_ = -1;
-  SetLockWaitPoll(ReleaseOnFirstPoll);
   bool locked = false;
   EXPECT_EQ(RunDoor([&] {
-              RecordFileLock lock(file);
+              RecordFileLock lock(file, ReleaseOnFirstPoll);
               locked = true;
             }),
             0);

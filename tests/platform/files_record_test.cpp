@@ -180,7 +180,7 @@ TEST_F(RecordFileTest, LockExcludesAnotherOpenFileDescriptionUntilReleased) {
   RecordFile file;
   ASSERT_EQ(CreateRecordFile(file, "USERS.IDX", kSize), kDosOk);
   {
-    RecordFileLock lock(file);
+    RecordFileLock lock(file, nullptr);
     EXPECT_EQ(TryLockFromElsewhere(Path("USERS.IDX")), EAGAIN);
     // A classic process lock would vanish here: closing any descriptor of the file drops it.
     int other = open(Path("USERS.IDX").c_str(), O_RDONLY);

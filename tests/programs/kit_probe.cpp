@@ -4,15 +4,15 @@
 // "flood" sends 200 numbered lines (more than the transmit buffer holds), "deluge" 20000 of them
 // (more than any socket holds), "clear" a text with an ANSI clear in it, "time" names the
 // minutes left.
-#include <memory>
 #include <string>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "door/session/start_up.h"
-#include "platform/line/fossil_driver.h"
+#include "door/session/wait_polls.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/run/halt.h"
 #include "platform/run/handed_over.h"
@@ -58,14 +58,15 @@ void Converse() {
 
 int main() {
   const HandedOver handedOver = NoteHandedOver();
-  InstallFossilDriver(std::make_unique<PosixFossil>(handedOver));
-  LocalConsole console;
-  UseLocalConsole(&console);
-  return RunDoor([] {
+  const OutputWaitHooks waits = SessionOutputWaits();
+  PosixFossil line(handedOver, waits);
+  LocalConsole console(waits);
+  const KitPartsInUse kit({line, console, waits});
+  return RunDoor([&console] {
     InitDoor();
     GetDorinfo();
     if (!FossilPresent()) {
-      LocalWrite("\a");
+      LocalWrite(console, "\a");
       LocalLine(0, 15, 0, "WARNING!  Fossil not detected!");
       Halt(0);
     }

@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
 
 // The characters of one row, columns 1 to 80.
 inline std::string ScreenRowText(int row) {
   std::string out;
   for (int col = 1; col <= kScreenCols; ++col) {
-    out += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
+    out += static_cast<char>(CellAt(ConsoleScreen(Parts().Console), col, row).ch);
   }
   return out;
 }

@@ -18,6 +18,7 @@
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "door/session/dorinfo.h"
 #include "platform/run/clock.h"
 #include "platform/files/dos_file.h"
@@ -50,10 +51,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 void SendShownByte(char c) {
   if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
   if (!Session.Snoop) return;
-  LocalWrite(std::string_view(&c, 1));
-  if (Session.StatusLine && LocalWhereY() > kLastTextRow) {
+  LocalConsole& console = Parts().Console;
+  LocalWrite(console, std::string_view(&c, 1));
+  if (Session.StatusLine && LocalWhereY(console) > kLastTextRow) {
     GuardStatusLine();
-    LocalGotoXY(LocalWhereX(), kLastTextRow);
+    LocalGotoXY(console, LocalWhereX(console), kLastTextRow);
   }
 }
 
@@ -340,13 +342,13 @@ class ShowFileReferenceTest : public KitTest {
     out.local = LocalBytes();
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
-        const ScreenCell& cell = CellAt(TheLocalScreen(), col, row);
+        const ScreenCell& cell = CellAt(Screen(), col, row);
         out.cells += static_cast<char>(cell.ch);
         out.cells += static_cast<char>(cell.attr);
       }
     }
-    out.col = LocalWhereX();
-    out.row = LocalWhereY();
+    out.col = LocalWhereX(Console());
+    out.row = LocalWhereY(Console());
     out.back = Session.CurBack;
     out.fore = Session.CurFore;
     out.blink = Session.CurBlink;

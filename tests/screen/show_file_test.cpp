@@ -211,8 +211,8 @@ TEST_F(ShowFileTest, StatusLineStaysOnRows24And25) {
   EXPECT_EQ(Row(1).substr(0, 8), "line 19 ");
   EXPECT_EQ(Row(24).substr(0, 12), " John Smith ");
   EXPECT_EQ(Row(25).substr(0, 11), " Security: ");
-  EXPECT_EQ(CellAt(TheLocalScreen(), 80, 25).attr, 0x70);
-  EXPECT_EQ(LocalWhereY(), 23);
+  EXPECT_EQ(CellAt(Screen(), 80, 25).attr, 0x70);
+  EXPECT_EQ(LocalWhereY(Console()), 23);
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ class StatusLineTest : public KitTest {
     ShowStatusLine();
   }
 
-  static void ExpectAllGrey() {
+  void ExpectAllGrey() {
     for (int row = 24; row <= 25; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) ASSERT_EQ(CellAt(TheLocalScreen(), col, row).attr, 0x70);
+      for (int col = 1; col <= kScreenCols; ++col) ASSERT_EQ(CellAt(Screen(), col, row).attr, 0x70);
     }
   }
 };
@@ -127,12 +127,12 @@ TEST_F(StatusLineTest, UnknownTildeCodesBecomeQuestionMarks) {
 }
 
 TEST_F(StatusLineTest, DrawingKeepsCursorAndUpperRows) {
-  LocalWrite("caller text");
-  LocalGotoXY(12, 7);
+  LocalWrite(Console(), "caller text");
+  LocalGotoXY(Console(), 12, 7);
   BuildStatusPages();
   Show(1);
-  EXPECT_EQ(LocalWhereX(), 12);
-  EXPECT_EQ(LocalWhereY(), 7);
+  EXPECT_EQ(LocalWhereX(Console()), 12);
+  EXPECT_EQ(LocalWhereY(Console()), 7);
   EXPECT_EQ(Row(1).substr(0, 11), "caller text");
   EXPECT_EQ(LocalBytes(), "caller text");  // nothing of it passes through the console
   EXPECT_EQ(CallerBytes(), "");
@@ -148,19 +148,19 @@ TEST_F(StatusLineTest, CursorRowStaysAboveTheStatusRows) {
   BuildStatusPages();
   for (const LiftCase& c : {LiftCase{7, 7}, LiftCase{23, 23}, LiftCase{24, 23}, LiftCase{25, 23}}) {
     SCOPED_TRACE("cursor on row " + std::to_string(c.cursorRow));
-    LocalClrScr();
+    LocalClrScr(Console());
     for (int row = 1; row <= c.cursorRow; ++row) {
-      LocalGotoXY(1, row);
-      LocalWrite(row < c.cursorRow ? "line " + std::to_string(row) : "Vote (Y/N): ");
+      LocalGotoXY(Console(), 1, row);
+      LocalWrite(Console(), row < c.cursorRow ? "line " + std::to_string(row) : "Vote (Y/N): ");
     }
     Show(1);
-    EXPECT_EQ(LocalWhereY(), c.textRow);
-    EXPECT_EQ(LocalWhereX(), 13);
+    EXPECT_EQ(LocalWhereY(Console()), c.textRow);
+    EXPECT_EQ(LocalWhereX(Console()), 13);
     EXPECT_EQ(Row(c.textRow).substr(0, 12), "Vote (Y/N): ");
     const std::string above = "line " + std::to_string(c.cursorRow - 1) + " ";
     EXPECT_EQ(Row(c.textRow - 1).substr(0, above.size()), above);
     ExpectAllGrey();
-    const ScreenView view = ComposeView(TheLocalScreen(), true, TerminalSize{24, 80});
+    const ScreenView view = ComposeView(Screen(), true, TerminalSize{24, 80});
     EXPECT_EQ(view.cursorRow, std::min(c.textRow, 22));
     EXPECT_EQ(view.cells[CellIndex(1, view.cursorRow)].ch, 'V');
   }
@@ -181,7 +181,7 @@ TEST_F(StatusLineTest, TextThatClearsTheScreenLeavesTheStatusRowsDrawn) {
       EXPECT_EQ(Row(1).substr(0, 4), "Menu");
       EXPECT_EQ(Row(24), Drawn("BBS Name:   The Cool Bbs"));
       ExpectAllGrey();
-      EXPECT_EQ(LocalWhereY(), 2);
+      EXPECT_EQ(LocalWhereY(Console()), 2);
     }
   }
 }

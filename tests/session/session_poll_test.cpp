@@ -53,7 +53,7 @@ TEST_F(SessionPollTest, PollSessionRedrawsTheStatusLineAtANewSlot) {
   Session.StatusLine = true;
   Session.LastSlot = 720;  // no slot of the clock
   EXPECT_EQ(RunKit([] { PollSession(); }), 0);
-  EXPECT_EQ(CellAt(TheLocalScreen(), 1, 24).attr, 0x70);
+  EXPECT_EQ(CellAt(Screen(), 1, 24).attr, 0x70);
   EXPECT_LT(Session.LastSlot, 720);
 }
 

@@ -11,6 +11,7 @@
 #include "door/session/debug_log.h"
 #include "door/session/door_session.h"
 #include "door/session/session_poll.h"
+#include "door/session/kit_parts.h"
 #include "platform/run/halt.h"
 #include "session/session_test.h"
 
@@ -59,7 +60,7 @@ void DirtySession() {
 // The text of a local screen row.
 std::string ScreenRow(int row) {
   std::string text;
-  for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(CellAt(TheLocalScreen(), col, row).ch);
+  for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(CellAt(ConsoleScreen(Parts().Console), col, row).ch);
   return text;
 }
 
@@ -190,11 +191,11 @@ TEST_F(StartUpTest, DebugSwitchOnlyForOnInAnyCase) {
 }
 
 TEST_F(StartUpTest, InitDoorClearsTheScreenAndStartsLocalWithABlankLine) {
-  ASSERT_EQ(RunKit([] { LocalWrite("left by an earlier program"); }), 0);
+  ASSERT_EQ(RunKit([this] { LocalWrite(Console(), "left by an earlier program"); }), 0);
   ASSERT_EQ(RunKit(InitDoor), 0);
   EXPECT_EQ(ScreenRow(1), std::string(kScreenCols, ' '));
-  EXPECT_EQ(LocalWhereX(), 1);
-  EXPECT_EQ(LocalWhereY(), 3);
+  EXPECT_EQ(LocalWhereX(Console()), 1);
+  EXPECT_EQ(LocalWhereY(Console()), 3);
   EXPECT_NE(LocalBytes().find("\r\n" + std::string(48, ' ') + "\r\n"), std::string::npos)
       << LocalBytes();
   EXPECT_EQ(CallerBytes(), "");

@@ -1,12 +1,9 @@
 #include "support/kit_test.h"
 
-#include <memory>
-
 #include "door/session/door_session.h"
+#include "door/session/wait_polls.h"
 #include "platform/run/clock.h"
-#include "platform/run/event_wait.h"
 #include "platform/run/halt.h"
-#include "platform/console/local_console.h"
 
 namespace {
 
@@ -18,19 +15,14 @@ void KitTest::SetUp() {
   Session = DoorSession{};
   Session.ExitHook = DoNothing;
   SetExitProcedure(nullptr);
-  // A test that ran start-up left its output wait poll behind; each test installs its own.
-  SetOutputWaitPoll(nullptr);
+  fossil_.emplace();
   SetLocalKeys({});
-  auto driver = std::make_unique<ScriptedFossil>();
-  fossil_ = driver.get();
-  InstallFossilDriver(std::move(driver));
 }
 
 void KitTest::TearDown() {
-  InstallFossilDriver(nullptr);
-  fossil_ = nullptr;
-  UseLocalConsole(nullptr);
+  inUse_.reset();
   console_.reset();
+  fossil_.reset();
 }
 
 std::string KitTest::CallerBytes() const { return fossil_->Sent(); }
@@ -53,11 +45,10 @@ void KitTest::StartRemoteSession(uint8_t ansiGraphics) {
 }
 
 void KitTest::SetLocalKeys(std::string_view keys) {
-  UseLocalConsole(nullptr);
+  inUse_.reset();
   transcript_.clear();
-  console_ = std::make_unique<LocalConsole>([this](std::string_view bytes) { transcript_ += bytes; },
-                                            keys);
-  UseLocalConsole(console_.get());
+  console_.emplace([this](std::string_view bytes) { transcript_ += bytes; }, keys);
+  inUse_.emplace(KitParts{*fossil_, *console_, SessionOutputWaits()});
 }
 
 int KitTest::RunKit(const std::function<void()>& body) { return RunDoor(body); }

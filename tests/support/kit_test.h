@@ -1,6 +1,7 @@
 #pragma once
-// The door kit's test fixture: a fresh session, a local console whose transcript is kept here
-// and a scripted FOSSIL for every test, handed to the kit as main hands it the real ones. Door code that may halt runs inside RunKit, which returns the exit code.
+// The door kit's test fixture: a fresh session, and the parts main would hand the kit, built
+// for each test: a scripted FOSSIL and a local console whose transcript is kept here. Door code
+// that may halt runs inside RunKit, which returns the exit code.
 //
 //   TEST_F(KitTest, Example) {
 //     StartRemoteSession();                 // LocalMode off, COM1, ANSI caller
@@ -8,14 +9,18 @@
 //     EXPECT_EQ(RunKit([] { SendLine(0, 7, 0, "Hi"); }), 0);
 //     EXPECT_EQ(CallerBytes(), "\x1b[0;0;37;40mHi\r\n");
 //   }
+//
+// A test that needs another line hands the kit its own for a while, on the fixture's console:
+//   const KitPartsInUse parts({line, Console(), SessionOutputWaits()});
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
 #include "support/scripted_fossil.h"
 
@@ -24,8 +29,11 @@ class KitTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The driver installed for this test.
+  // The driver handed over for this test.
   ScriptedFossil& Fossil() { return *fossil_; }
+  // The console handed over for this test, and its screen.
+  LocalConsole& Console() { return *console_; }
+  LocalScreen& Screen() { return ConsoleScreen(*console_); }
   // Everything transmitted to the caller, and everything written to the local console.
   std::string CallerBytes() const;
   std::string LocalBytes() const;
@@ -43,7 +51,8 @@ class KitTest : public ::testing::Test {
   int RunKit(const std::function<void()>& body);
 
  private:
-  ScriptedFossil* fossil_ = nullptr;
-  std::unique_ptr<LocalConsole> console_;
+  std::optional<ScriptedFossil> fossil_;
   std::string transcript_;  // what the local console's transcript showed
+  std::optional<LocalConsole> console_;
+  std::optional<KitPartsInUse> inUse_;
 };

@@ -7,6 +7,7 @@
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
 #include "door/session/session_poll.h"
+#include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
@@ -15,7 +16,7 @@
 namespace output_reference {
 namespace {
 
-void LocalChar(char c) { LocalWrite(std::string_view(&c, 1)); }
+void LocalChar(char c) { LocalWrite(Parts().Console, std::string_view(&c, 1)); }
 
 std::string ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
   int bright = 0;
@@ -81,7 +82,7 @@ void NewLine() {
     SendByte('\n');
   }
   if (Session.Snoop || Session.LocalMode) {
-    LocalWrite("\r\n");
+    LocalWrite(Parts().Console, "\r\n");
     if (Session.StatusLine) GuardStatusLine();
   }
 }
@@ -103,9 +104,9 @@ void SendShownText(std::string_view text) {
     if (!Session.LocalMode) SendByte(static_cast<uint8_t>(c));
     if (!Session.Snoop) continue;
     LocalChar(c);
-    if (Session.StatusLine && LocalWhereY() > kLastTextRow) {
+    if (Session.StatusLine && LocalWhereY(Parts().Console) > kLastTextRow) {
       GuardStatusLine();
-      LocalGotoXY(LocalWhereX(), kLastTextRow);
+      LocalGotoXY(Parts().Console, LocalWhereX(Parts().Console), kLastTextRow);
     }
   }
 }

@@ -471,7 +471,7 @@ void MendQueueFile(std::vector<std::string>& done) {
   if (!Find(kQueueFileName).unusable.empty()) return;
   RecordFile file;
   if (OpenRecordFile(file, kQueueFileName, kVoteRecordSize) != kDosOk) return;
-  RecordFileLock lock(file);
+  RecordFileLock lock(file, nullptr);
   const int32_t count = RecordCount(file);
   std::vector<RecordBytes> records(static_cast<std::size_t>(count), RecordBytes(kVoteRecordSize));
   for (int32_t i = 0; i < count; ++i) ReadRecord(file, i, records[static_cast<std::size_t>(i)]);

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "door/session/kit_parts.h"
+#include "door/session/wait_polls.h"
 #include "platform/console/local_console.h"
+#include "platform/line/fossil_driver.h"
 #include "platform/run/halt.h"
 #include "platform/run/handed_over.h"
 #include "tools/tvotecfg/command_line.h"
@@ -59,10 +62,12 @@ int main(int argc, char** argv) {
   NoteHandedOver();
   const std::vector<std::string> words(argv + 1, argv + argc);
   int result = -1;
-  // The door code the tool runs writes to the sysop's terminal as the door's own console; the
-  // commands that need a caller's line hand the kit their own.
-  LocalConsole console;
-  UseLocalConsole(&console);
+  // The door code the tool runs writes to the sysop's terminal as the door's own console, with
+  // no caller's line; the commands that need one hand the kit their own.
+  NoFossil noLine;
+  const OutputWaitHooks waits = SessionOutputWaits();
+  LocalConsole console(waits);
+  const KitPartsInUse kit({noLine, console, waits});
   // The door's file services halt on a file error after naming the file on standard error.
   const int haltCode = RunDoor([&] { result = Dispatch(words); });
   if (result >= 0) return result;

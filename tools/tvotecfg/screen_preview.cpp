@@ -1,12 +1,12 @@
 #include "tools/tvotecfg/screen_preview.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "door/comm/output.h"
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "platform/files/dos_file.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/console/local_console.h"
@@ -120,9 +120,12 @@ void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
   SetSampleCaller();
   VoteRun run;
   SetSampleEntry(run);
-  DecideLocalConsole(true);
-  // Stays installed: the run's clean-up drains the caller's line once more at the end.
-  InstallFossilDriver(std::make_unique<CaptureFossil>(std::move(sink)));
+  // The sample caller's line, and a console that shows the sysop nothing: the caller's screen
+  // is the preview.
+  CaptureFossil line(std::move(sink));
+  LocalConsole console([](std::string_view) {}, {});
+  DecideLocalConsole(console, true);
+  const KitPartsInUse kit({line, console, OutputWaitHooks{}});
   const std::string name = UpperText(fileName);
   if (name == kVoteCardScreen) {
     ShowVoteCard(run);
@@ -132,5 +135,5 @@ void PreviewDoorFile(const std::string& fileName, PreviewSink sink) {
     ShowScreenFile(name);
   }
   SetColour(0, 7, 0);
-  ActiveFossilDriver().Drain();
+  line.Drain();
 }

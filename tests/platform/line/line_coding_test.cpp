@@ -193,7 +193,7 @@ TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
         ScopedEnv telnet("DOOR_TELNET", coding.telnet ? "ON" : "OFF");
         ScopedEnv charset("DOOR_CHARSET", coding.utf8 ? "UTF-8" : "CP437");
         FarEnd far(fds[0], expected.size());
-        PosixFossil fossil(NoteHandedOver());
+        PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
         FossilRegs regs;
         regs.ax = kFossilInit1C << 8;
         ASSERT_EQ(fossil.Call(regs), kFossilSignature);

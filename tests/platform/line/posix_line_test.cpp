@@ -59,7 +59,7 @@ class SocketLineTest : public PosixLineTest {
 };
 
 TEST_F(SocketLineTest, ActivationOpensTheLineOfThePort) {
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   EXPECT_EQ(Fn(fossil, 0x1C, 0, 0x00FF), 0x1954);  // the probe opens nothing
   EXPECT_EQ(fossil.InputDescriptor(), -1);
   EXPECT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);        // COM2
@@ -68,7 +68,7 @@ TEST_F(SocketLineTest, ActivationOpensTheLineOfThePort) {
 }
 
 TEST_F(SocketLineTest, StatusSendAndReceive) {
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   ASSERT_EQ(Fn(fossil, 0x04, 0, 1), 0x1954);
   uint16_t status = Fn(fossil, 0x03, 0, 1);
   EXPECT_EQ(status & 0x0100, 0);
@@ -90,7 +90,7 @@ TEST_F(SocketLineTest, StatusSendAndReceive) {
 }
 
 TEST_F(SocketLineTest, ALineThatIsGoneIsACarrierLossNotATransmitError) {
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   ASSERT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);
   auto previous = signal(SIGPIPE, SIG_DFL);  // the driver must protect itself
   HangUp();
@@ -104,7 +104,7 @@ TEST_F(SocketLineTest, ALineThatIsGoneIsACarrierLossNotATransmitError) {
 }
 
 TEST_F(SocketLineTest, RoomToSendFollowsTheTransmitBuffer) {
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   ASSERT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);
   int sent = 0;
   // The far end reads nothing: the socket fills, then the transmit buffer.
@@ -123,7 +123,7 @@ TEST_F(SocketLineTest, RoomToSendFollowsTheTransmitBuffer) {
 }
 
 TEST_F(SocketLineTest, AFloodingCallerIsHeldBackAndLosesNothing) {
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   ASSERT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);
   std::string chunk(4096, '\0');
   std::size_t sent = 0;
@@ -148,7 +148,7 @@ TEST_F(SocketLineTest, AFloodingCallerIsHeldBackAndLosesNothing) {
 TEST_F(SocketLineTest, TelnetAndUtf8CodingsApplyOnTheLine) {
   ScopedEnv telnet("DOOR_TELNET", "On");
   ScopedEnv charset("DOOR_CHARSET", "Utf-8");
-  PosixFossil fossil(NoteHandedOver());
+  PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
   ASSERT_EQ(Fn(fossil, 0x1C, 0, 1), 0x1954);
   ASSERT_EQ(send(far(), "\xC3\xA9\xFF\xFD\x03", 5, 0), 5);  // e acute, DO SGA
   EXPECT_EQ(Fn(fossil, 0x02, 0, 1), 0x82);
@@ -162,7 +162,7 @@ TEST_F(PosixLineTest, LinesThatCannotBeOpenedAreNotAnswered) {
   for (const char* setting :
        {"fd:abc", "fd:", "fd:9999", "tcp:nohostport", "tcp:127.0.0.1:1", "/no/such/tty"}) {
     ScopedEnv env("DOOR_COM3", setting);
-    PosixFossil fossil(NoteHandedOver());
+    PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
     EXPECT_EQ(Fn(fossil, 0x1C, 0, 2), 0) << setting;
     // Without a line nothing gets stuck: there is room, no carrier, and bytes are dropped.
     EXPECT_EQ(Fn(fossil, 0x03, 0, 2), 0x2000) << setting;

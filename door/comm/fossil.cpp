@@ -49,7 +49,7 @@ bool WaitForRoomToSend() {
 
 }  // namespace
 
-FossilActivation ActivateFossil(uint8_t port) {
+FossilActivation ProbeAndActivatePort(uint8_t port) {
   FossilActivation activation;
   activation.initFn = kFossilInit1C;
   if (CallFossil(kFossilInit1C, 0, kFossilNoPort) != kFossilSignature) {
@@ -67,7 +67,7 @@ void FossilActivate(uint8_t port) {
   }
   // DOOR32.SYS names the caller's line itself.
   if (Session.DropFileLine) Parts().Line.HandOverLine(port, *Session.DropFileLine);
-  const FossilActivation activation = ActivateFossil(port);
+  const FossilActivation activation = ProbeAndActivatePort(port);
   Session.FossilInitFn = activation.initFn;
   Session.FossilFound = activation.found;
 }

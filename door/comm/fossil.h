@@ -10,7 +10,7 @@ struct FossilActivation {
   bool found = false;  // the port answered with the FOSSIL signature
 };
 // Probes the driver (1Ch, then 04h) and activates the port; stores nothing.
-FossilActivation ActivateFossil(uint8_t port);
+FossilActivation ProbeAndActivatePort(uint8_t port);
 // Activates the session's FOSSIL (none is needed locally) and keeps what was found.
 void FossilActivate(uint8_t port);
 // The check at the start of the run: activation, then the local console chosen now that the

@@ -50,7 +50,7 @@ TEST_F(HandedPartsTest, ActivationAnswersAndStoresNothing) {
   Session.FossilInitFn = 0x55;
   Fossil().Answer(0x1C, kEveryPort, 0);
   FossilActivation found;
-  EXPECT_EQ(RunKit([&] { found = ActivateFossil(2); }), 0);
+  EXPECT_EQ(RunKit([&] { found = ProbeAndActivatePort(2); }), 0);
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.initFn, 0x04);
   EXPECT_FALSE(Session.FossilFound);

@@ -1,6 +1,7 @@
 #include "door/screen/screen_manager.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console/local_console.h"
+#include "platform/console/local_screen.h"
 
 void WriteAttrText(LocalScreen& screen, int col, int row, uint8_t attr, std::string_view text);
 void WriteText(LocalScreen& screen, int col, int row, std::string_view text);

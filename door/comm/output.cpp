@@ -160,8 +160,3 @@ void GuardStatusLine() {
   LocalWrite(console, kLineEnd);
   LocalGotoXY(console, col, kLastTextRow);
 }
-
-void LetOutputLeave() {
-  Parts().Line.Drain();
-  RefreshLocalConsole(Parts().Console);
-}

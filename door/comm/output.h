@@ -18,6 +18,3 @@ void LocalString(std::string_view text, bool withLineEnd, uint8_t back, uint8_t 
                  uint8_t blink);
 void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
 void GuardStatusLine();
-// What the door wrote leaves: the caller's line drains, the local screen is refreshed. Every wait
-// begins so, and the door does it before a pause.
-void LetOutputLeave();

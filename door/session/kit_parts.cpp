@@ -23,3 +23,8 @@ const KitParts& Parts() {
   }
   return *inUse;
 }
+
+void LetOutputLeave() {
+  Parts().Line.Drain();
+  RefreshLocalConsole(Parts().Console);
+}

@@ -30,3 +30,7 @@ class KitPartsInUse {
 
 // The parts handed over last; the kit used before any were is a fault, named on standard error.
 const KitParts& Parts();
+
+// What the door wrote leaves: the caller's line drains, the local screen is refreshed. Every wait
+// begins so, and the door does it before a pause.
+void LetOutputLeave();

@@ -4,7 +4,6 @@
 
 #include "door/comm/exit_path.h"
 #include "door/comm/fossil.h"
-#include "door/comm/output.h"
 #include "door/screen/status_line.h"
 #include "door/session/door_session.h"
 #include "door/session/kit_parts.h"

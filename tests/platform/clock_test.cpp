@@ -7,7 +7,6 @@
 #include <ctime>
 #include <string>
 
-#include "door/comm/output.h"
 #include "door/session/kit_parts.h"
 #include "platform/console/local_console.h"
 #include "platform/line/fossil_driver.h"

@@ -7,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct CheckFinding {
-  std::string text;
-  bool mendable = false;  // --repair can mend it
-  bool problem = true;    // false: worth knowing, but the door works
-};
+#include "tools/tvotecfg/check_finding.h"
 
 std::vector<CheckFinding> CheckDoorFiles();
 

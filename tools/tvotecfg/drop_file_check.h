@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tvotecfg/door_check.h"
+#include "tools/tvotecfg/check_finding.h"
 
 // `hostPath` is a readable drop file; the caller is looked for in the door directory's
 // USERS.DAT as the door looks for it.

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -17,14 +20,36 @@ timespec WallClockNow() {
   return now;
 }
 
+// The local time of the last second asked for, in the zone TZ named then (none: unset).
+struct LocalSecond {
+  std::optional<time_t> second;
+  std::optional<std::string> zone;
+  tm local{};
+};
+
+bool SameZone(const std::optional<std::string>& kept, const char* zone) {
+  return zone == nullptr ? !kept.has_value() : kept.has_value() && *kept == zone;
+}
+
+// glibc looks at the zone file on every conversion, so a second's local time is worked out once
+// and kept while the clock stays in that second; TZ is read each time, so that a changed zone
+// is honoured at once, as DOS would after a SET.
+const tm& LocalTimeOf(time_t second) {
+  static LocalSecond kept;
+  const char* zone = std::getenv("TZ");
+  if (kept.second == second && SameZone(kept.zone, zone)) return kept.local;
+  tzset();
+  localtime_r(&second, &kept.local);
+  kept.second = second;
+  kept.zone = zone == nullptr ? std::nullopt : std::optional<std::string>(zone);
+  return kept.local;
+}
+
 }  // namespace
 
 DosClock ReadDosClock() {
   timespec now = WallClockNow();
-  // Read TZ again each time, so that a changed zone is honoured as DOS would after a SET.
-  tzset();
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
+  const tm& local = LocalTimeOf(now.tv_sec);
   DosClock clock;
   clock.year = local.tm_year + 1900;
   clock.month = local.tm_mon + 1;

@@ -5,6 +5,8 @@
 #include <sys/time.h>
 
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "door/session/kit_parts.h"
@@ -34,6 +36,34 @@ TEST(ClockTest, ReadsTheLocalTimeOfTheSystemClock) {
   const std::string output = probe.StdoutText();
   EXPECT_EQ(OutputLine(output, "CLOCK"), "2026-03-04 05:06:07.00 3000") << output;
   EXPECT_EQ(OutputLine(output, "ZONED"), "2026-03-04 10:36:07.00") << output;
+}
+
+// The local time is kept for a second: it must still be the clock's own at every read, before
+// and after the second turns.
+TEST(ClockTest, EachReadIsTheLocalTimeOfItsSecond) {
+  std::optional<time_t> first;
+  bool turned = false;
+  // time() may lag the clock the door reads (a coarser one): the reads are bracketed by that.
+  const auto now = [] {
+    timespec at{};
+    clock_gettime(CLOCK_REALTIME, &at);
+    return at.tv_sec;
+  };
+  for (int step = 0; step < 300 && !turned; ++step) {
+    const time_t before = now();
+    const DosClock read = ReadDosClock();
+    if (now() != before) continue;  // the second turned during the read
+    tm local{};
+    localtime_r(&before, &local);
+    ASSERT_EQ(read.second, local.tm_sec);
+    ASSERT_EQ(read.minute, local.tm_min);
+    ASSERT_EQ(read.hour, local.tm_hour);
+    ASSERT_EQ(read.day, local.tm_mday);
+    if (!first) first = before;
+    turned = before != *first;
+    PauseMs(10);
+  }
+  EXPECT_TRUE(turned);
 }
 
 TEST(ClockTest, NextSlotIsWithinFiveSeconds) {

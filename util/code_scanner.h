@@ -40,6 +40,7 @@ class ByteClasses {
         wide_ = false;
       }
     }
+    lineEndsPlain_ = controls_ && classes['\r'] == Class{} && classes['\n'] == Class{};
   }
 
   constexpr Class operator[](unsigned char byte) const { return classes_[byte]; }
@@ -53,6 +54,12 @@ class ByteClasses {
     __m128i hits = _mm_setzero_si128();
     // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
     if (controls_) hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    // Text is full of line ends: where they are plain they are no candidates either.
+    if (lineEndsPlain_) {
+      const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+      hits = _mm_andnot_si128(lineEnds, hits);
+    }
     if (others_ > 0) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(other_[0]))));
     if (others_ > 1) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(other_[1]))));
     // The high bytes have their top bit set, which is what the mask takes anyway.
@@ -67,6 +74,7 @@ class ByteClasses {
   Table classes_{};
   bool wide_ = true;      // every mark is a control, a high byte or one of other_
   bool controls_ = false;
+  bool lineEndsPlain_ = false;  // controls are marked, but CR and LF are not
   bool high_ = false;
   int others_ = 0;
   std::array<uint8_t, 2> other_{};

@@ -1,8 +1,9 @@
 #include "door/screen/show_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
@@ -13,6 +14,7 @@
 #include "door/session/door_session.h"
 #include "door/session/dorinfo.h"
 #include "door/session/kit_parts.h"
+#include "door/session/session_poll.h"
 #include "platform/run/clock.h"
 #include "platform/files/dos_file.h"
 #include "platform/console/local_console.h"
@@ -52,11 +54,10 @@ constexpr auto kScreenCodes = ClassTable<ScreenCode>({
     {kEsc, ScreenCode::Escape},
 });
 
-// The bytes a plain line does not hold: the screen codes, its line end and Ctrl-Z.
-constexpr auto kPlainLineEnds = [] {
+// The bytes a plain line does not hold, its line end aside: the screen codes and Ctrl-Z.
+constexpr auto kPlainBreaks = [] {
   ByteClasses<bool>::Table table{};
   for (int b = 0; b < 256; ++b) table[b] = ByteClass(kScreenCodes, static_cast<char>(b)) != ScreenCode::Plain;
-  table[static_cast<unsigned char>(kCr)] = true;
   table[static_cast<unsigned char>(kCtrlZ)] = true;
   return ByteClasses<bool>(table);
 }();
@@ -101,23 +102,133 @@ void SendShownText(std::string_view text) {
   }
 }
 
-std::string YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
+// The caller's texts the codes show, made at the first code that shows one: nothing changes
+// them while a screen is shown. The drop file's texts are the caller's own: their control bytes
+// are shown, never sent.
+struct CallerTexts {
+  bool made = false;
+  std::string userName;   // Ctrl-F A
+  std::string location;   // Ctrl-F B
+  std::string firstName;  // Ctrl-F W
+  std::string storedFirstName;  // Ctrl-K W
+  std::string baud;       // Ctrl-K R
+};
 
-std::string CtrlFText(char letter) {
+const CallerTexts& MadeCallerTexts(CallerTexts& texts) {
+  if (texts.made) return texts;
+  texts.userName = ShowableText(ProperCase(Session.UserName));
+  texts.location = ShowableText(ProperCase(Session.Location));
+  texts.firstName = ShowableText(ProperCase(Session.FirstName));
+  texts.storedFirstName = ShowableText(Session.FirstName.str());
+  const std::string_view baud = Session.BaudText;
+  const std::size_t blank = baud.find(' ');
+  texts.baud = blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
+  texts.made = true;
+  return texts;
+}
+
+// The time and date texts of the clock's second, made again when the second moves.
+struct ClockTexts {
+  std::optional<DosClock> at;
+  std::string time;
+  std::string date;
+};
+
+bool SameSecond(const DosClock& a, const DosClock& b) {
+  return a.second == b.second && a.minute == b.minute && a.hour == b.hour && a.day == b.day &&
+         a.month == b.month && a.year == b.year;
+}
+
+const ClockTexts& ClockTextsNow(ClockTexts& texts) {
+  const DosClock now = ReadDosClock();
+  if (texts.at && SameSecond(*texts.at, now)) return texts;
+  texts.at = now;
+  texts.time = TimeText();
+  texts.date = DateText();
+  return texts;
+}
+
+// What a screen shows, gathered: the caller's line and the local screen get it in large blocks.
+// It goes on before anything that must find it gone (a wait, a clear's local colour, a colour
+// written where the block would not be), when it is large, and at the end.
+struct ShownOutput {
+  std::string block;
+  CallerTexts caller;
+  ClockTexts clock;
+  std::string made;  // a text made for one code
+};
+
+void Flush(ShownOutput& shown) {
+  if (shown.block.empty()) return;
+  SendShownText(shown.block);
+  shown.block.clear();
+}
+
+void FlushWhenLarge(ShownOutput& shown) {
+  if (shown.block.size() >= kStretchLength) Flush(shown);
+}
+
+// Text that goes on as it is: joined to what waits, or on its own when nothing does.
+void ShowText(ShownOutput& shown, std::string_view text) {
+  if (shown.block.empty()) {
+    SendShownText(text);
+  } else {
+    shown.block += text;
+    FlushWhenLarge(shown);
+  }
+}
+
+// SetColour with the current colour. Its sequence joins the block where the block's local write
+// is SetColour's own: the sysop watching and no status line to keep the cursor off.
+void ShowCurrentColour(ShownOutput& shown) {
+  if (Session.AnsiGraphics != 1) return;
+  if (Session.Snoop && !Session.StatusLine) {
+    shown.block += ColourSequence(Session.CurBack, Session.CurFore, Session.CurBlink);
+    return;
+  }
+  Flush(shown);
+  SetColour(Session.CurBack, Session.CurFore, Session.CurBlink);
+}
+
+// ClearScreen. The ANSI clear of a screen the sysop watches without the status line joins the
+// block, and the polls ClearScreen makes around its two sequences are taken once, before them.
+void ShowClear(ShownOutput& shown) {
+  Flush(shown);
+  if (Session.AnsiGraphics == 0 || Session.StatusLine || !Session.Snoop) {
+    ClearScreen();
+    return;
+  }
+  LocalSetTextAttr(Parts().Console, kGreyOnBlack);
+  PollSession();
+  constexpr uint8_t kClearBack = 0;
+  constexpr uint8_t kClearFore = 15;
+  constexpr uint8_t kClearBlink = 0;
+  if (Session.CurBack != kClearBack || Session.CurFore != kClearFore ||
+      Session.CurBlink != kClearBlink) {
+    Session.CurBack = kClearBack;
+    Session.CurFore = kClearFore;
+    Session.CurBlink = kClearBlink;
+    ShowCurrentColour(shown);
+  }
+  shown.block += kAnsiClear;
+}
+
+std::string_view YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
+
+std::string_view CtrlFText(ShownOutput& shown, char letter) {
   switch (letter) {
-    // The drop file's texts are the caller's own: their control bytes are shown, never sent.
     case 'A':
-      return ShowableText(ProperCase(Session.UserName));
+      return MadeCallerTexts(shown.caller).userName;
     case 'B':
-      return ShowableText(ProperCase(Session.Location));
+      return MadeCallerTexts(shown.caller).location;
     case 'C':
       return "Hidden";
     case 'W':
-      return ShowableText(ProperCase(Session.FirstName));
+      return MadeCallerTexts(shown.caller).firstName;
     case 'X':
       return YesNoAnsi();
     default:
-      return std::string(kNotAvailable);
+      return kNotAvailable;
   }
 }
 
@@ -128,44 +239,66 @@ std::string_view LanguageText(std::string_view number) {
   return {};
 }
 
+constexpr uint8_t kNoDigit = 0xFF;
+constexpr uint8_t kBlinkingBackground = 8;
+
+uint8_t HexDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  return kNoDigit;
+}
+
+// The current colour from a colour code: two hexadecimal digits, background then foreground.
+void TakeColourCode(std::string_view code) {
+  uint8_t back = code.size() > 0 ? HexDigit(code[0]) : kNoDigit;
+  uint8_t fore = code.size() > 1 ? HexDigit(code[1]) : kNoDigit;
+  // A character that is no colour digit keeps that half of the current colour.
+  if (back != kNoDigit) {
+    Session.CurBlink = back >= kBlinkingBackground ? 1 : 0;
+    Session.CurBack = back >= kBlinkingBackground ? back - kBlinkingBackground : back;
+  }
+  if (fore != kNoDigit) Session.CurFore = fore;
+}
+
 // The Ctrl-K code whose letter is at pos; moves pos to the code's last character.
-std::string CtrlKText(std::string_view line, std::size_t& pos) {
+std::string_view CtrlKText(ShownOutput& shown, std::string_view line, std::size_t& pos) {
   switch (line[pos]) {
     case 'I':
-      return TimeText();
+      return ClockTextsNow(shown.clock).time;
     case 'J':
-      return DateText();
+      return ClockTextsNow(shown.clock).date;
     case 'L':
     case 'N':
     case 'P':
       return "0";
     case 'O':
-      return NumberText(Session.TimeLeft);
-    case 'R': {
-      std::string_view baud = Session.BaudText;
-      std::size_t blank = baud.find(' ');
-      return blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
-    }
+      shown.made = NumberText(Session.TimeLeft);
+      return shown.made;
+    case 'R':
+      return MadeCallerTexts(shown.caller).baud;
     case 'W':
-      return ShowableText(Session.FirstName.str());
+      return MadeCallerTexts(shown.caller).storedFirstName;
     case 'X':
       return YesNoAnsi();
     case '[': {
       // A code cut short by the line end keeps the current colour.
       std::string_view code = line.substr(pos + 1, 2);
-      if (code.size() == 2) SetColourCode(code);
+      if (code.size() == 2) {
+        TakeColourCode(code);
+        ShowCurrentColour(shown);
+      }
       pos += code.size();
-      return "";
+      return {};
     }
     case ']': {
       // An unknown or cut-short number shows its digits once and skips them.
       std::string_view number = line.substr(pos + 1, 3);
       std::string_view text = LanguageText(number);
       pos += number.size();
-      return std::string(text.empty() ? number : text);
+      return text.empty() ? number : text;
     }
     default:
-      return std::string(kNotAvailable);
+      return kNotAvailable;
   }
 }
 
@@ -176,64 +309,70 @@ bool AdvanceToLetter(std::string_view line, std::size_t& pos) {
   return true;
 }
 
-void WaitForEnter() {
+void WaitForEnter(ShownOutput& shown) {
+  Flush(shown);
   while (GetKey() != kCr) {
   }
 }
 
-void WaitOnce() {
+void WaitOnce(ShownOutput& shown) {
+  Flush(shown);
   LetOutputLeave();
   PauseMs(kCtrlWPauseMs);
 }
 
 // The ANSI clear, in any case, at the start of `from`.
 bool IsAnsiClear(std::string_view from) {
-  return UpperText(from.substr(0, kAnsiClear.size())) == kAnsiClear;
+  constexpr std::size_t kLetter = kAnsiClear.size() - 1;
+  return from.size() >= kAnsiClear.size() && from.substr(0, kLetter) == kAnsiClear.substr(0, kLetter) &&
+         (from[kLetter] == kAnsiClear[kLetter] || from[kLetter] == 'j');
 }
 
 // The ANSI clear, in any case, at pos clears the screen and moves pos to its last character.
-bool ClearedByEscape(std::string_view line, std::size_t& pos) {
+bool ClearedByEscape(ShownOutput& shown, std::string_view line, std::size_t& pos) {
   if (!IsAnsiClear(line.substr(pos))) return false;
-  ClearScreen();
+  ShowClear(shown);
   pos += kAnsiClear.size() - 1;
   return true;
 }
 
 // The byte a code ended on may be ESC or Ctrl-W, and then still acts as one: the screen clear
 // or the wait takes the code's text away.
-std::string AfterLetter(std::string_view line, std::size_t& pos, std::string text) {
+std::string_view AfterLetter(ShownOutput& shown, std::string_view line, std::size_t& pos,
+                             std::string_view text) {
   const ScreenCode last = ByteClass(kScreenCodes, line[pos]);
-  if (last == ScreenCode::Escape && ClearedByEscape(line, pos)) return {};
+  if (last == ScreenCode::Escape && ClearedByEscape(shown, line, pos)) return {};
   if (last == ScreenCode::Wait) {
-    WaitOnce();
+    WaitOnce(shown);
     return {};
   }
   return text;
 }
 
 // Acts on the code at pos and gives the text it shows; pos ends on the code's last character.
-std::string CodeText(ScreenCode code, std::string_view line, std::size_t& pos) {
+std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view line,
+                          std::size_t& pos) {
   switch (code) {
     case ScreenCode::WaitForEnter:
-      WaitForEnter();
+      WaitForEnter(shown);
       return {};
     case ScreenCode::Clear:
-      ClearScreen();
+      ShowClear(shown);
       return {};
     case ScreenCode::Wait:  // 1000 ms, twice
-      WaitOnce();
-      WaitOnce();
+      WaitOnce(shown);
+      WaitOnce(shown);
       return {};
     case ScreenCode::Escape:
-      return ClearedByEscape(line, pos) ? std::string() : std::string(1, kEsc);
+      return ClearedByEscape(shown, line, pos) ? std::string_view() : line.substr(pos, 1);
     case ScreenCode::CtrlF:
-      if (!AdvanceToLetter(line, pos)) return std::string(kNotAvailable);
-      if (line[pos] != kCtrlK) return AfterLetter(line, pos, CtrlFText(line[pos]));
+      if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+      if (line[pos] != kCtrlK) return AfterLetter(shown, line, pos, CtrlFText(shown, line[pos]));
       [[fallthrough]];  // a Ctrl-K as the letter starts a Ctrl-K code of its own
     case ScreenCode::CtrlK: {
-      if (!AdvanceToLetter(line, pos)) return std::string(kNotAvailable);
-      std::string text = CtrlKText(line, pos);
-      return AfterLetter(line, pos, std::move(text));
+      if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+      const std::string_view text = CtrlKText(shown, line, pos);
+      return AfterLetter(shown, line, pos, text);
     }
     case ScreenCode::Nothing:
     case ScreenCode::Plain:
@@ -242,50 +381,55 @@ std::string CodeText(ScreenCode code, std::string_view line, std::size_t& pos) {
   return {};
 }
 
-// One line of the file: plain runs go on whole, each code as its text; CR LF ends the line.
-void ShowLine(std::string_view line) {
+// One line of the file: plain runs as they are, each code as its text cut to 80 characters, the
+// line end joined to what the last character shows and cut with it.
+void ShowLine(ShownOutput& shown, std::string_view line) {
+  std::string& out = shown.block;
   if (line.empty()) {
-    SendShownText(kLineEnd);
+    out += kLineEnd;
     return;
   }
   const char* const lineEnd = line.data() + line.size();
   ScanCodes(
       kScreenCodes, line,
-      [lineEnd](std::string_view run) {
-        if (run.data() + run.size() != lineEnd) {
-          SendShownText(run);
-          return;
-        }
-        // The line's last run and its line end go on as one block.
-        std::string last(run);
-        last += kLineEnd;
-        SendShownText(last);
+      [&out, lineEnd](std::string_view run) {
+        out += run;
+        if (run.data() + run.size() == lineEnd) out += kLineEnd;
       },
-      [line](ScreenCode code, std::string_view from) {
+      [&shown, &out, line](ScreenCode code, std::string_view from) {
         std::size_t pos = line.size() - from.size();
-        std::string text = CodeText(code, line, pos);
-        if (pos + 1 == line.size()) text += kLineEnd;
-        SendShownText(CutText(text, kOutputTextMax));
+        const std::string_view text = CodeText(shown, code, line, pos);
+        const std::size_t start = out.size();
+        out += text.substr(0, kOutputTextMax);
+        if (pos + 1 == line.size()) out += kLineEnd.substr(0, kOutputTextMax - (out.size() - start));
         return line.substr(pos + 1);
       });
 }
 
-// The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
-// that starts no clear is none), at most a line's 255 characters, each ended by CR LF. What such
-// lines show is their own bytes, so they go on as one run.
-std::size_t PlainLines(std::string_view text) {
-  std::size_t done = 0;  // the end of the last whole plain line
+// The first byte of `text` that makes its line other than plain: a screen code (an ESC that
+// starts no clear is none) or Ctrl-Z.
+std::size_t FirstBreak(std::string_view text) {
   std::size_t at = 0;
+  for (;;) {
+    at += FindMarked(kPlainBreaks, text.substr(at));
+    if (at == text.size() || text[at] != kEsc || IsAnsiClear(text.substr(at))) return at;
+    ++at;
+  }
+}
+
+// The longest start of `text` made of whole lines that show as they are: no screen code, at most
+// a line's 255 characters, each ended by CR LF. What such lines show is their own bytes, so they
+// go on as one run.
+std::size_t PlainLines(std::string_view text) {
+  // The last line of a stretch begins before its end and holds at most 255 characters.
+  const std::size_t stop = FirstBreak(text.substr(0, kStretchLength + kMaxTextLength + 1));
+  std::size_t done = 0;  // the end of the last whole plain line
   while (done < kStretchLength) {
-    at += FindMarked(kPlainLineEnds, text.substr(at));
-    if (at - done > kMaxTextLength || at == text.size()) break;
-    if (text[at] == kEsc && !IsAnsiClear(text.substr(at))) {
-      ++at;
-      continue;
-    }
-    if (text[at] != kCr || at + 1 == text.size() || text[at + 1] != kLf) break;
-    at += 2;
-    done = at;
+    const void* cr = std::memchr(text.data() + done, kCr, stop - done);
+    if (cr == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    if (at - done > kMaxTextLength || at + 1 == text.size() || text[at + 1] != kLf) break;
+    done = at + 2;
   }
   return done;
 }
@@ -300,49 +444,42 @@ std::size_t LineWithEnd(std::string_view block) {
 }
 
 // A block of the text: stretches of plain lines go on whole, every other line through ShowLine.
-void ShowBlock(ScreenLines& lines, std::string_view block) {
+void ShowBlock(ScreenLines& lines, ShownOutput& shown, std::string_view block) {
+  const auto showLine = [&shown](std::string_view line) { ShowLine(shown, line); };
   while (!block.empty() && !lines.ended) {
     if (lines.carry.empty() && !lines.afterCr) {
       if (const std::size_t plain = PlainLines(block); plain > 0) {
-        SendShownText(block.substr(0, plain));
+        ShowText(shown, block.substr(0, plain));
         block.remove_prefix(plain);
         continue;
       }
     }
     const std::size_t line = LineWithEnd(block);
-    FeedScreenText(lines, block.substr(0, line), ShowLine);
+    FeedScreenText(lines, block.substr(0, line), showLine);
     block.remove_prefix(line);
+    FlushWhenLarge(shown);
   }
 }
 
-constexpr uint8_t kNoDigit = 0xFF;
-constexpr uint8_t kBlinkingBackground = 8;
-
-uint8_t HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return kNoDigit;
+// The text's last line, and what waits of the output.
+void FinishShown(ScreenLines& lines, ShownOutput& shown) {
+  FinishScreenText(lines, [&shown](std::string_view line) { ShowLine(shown, line); });
+  Flush(shown);
 }
 
 }  // namespace
 
 void SetColourCode(std::string_view code) {
-  uint8_t back = code.size() > 0 ? HexDigit(code[0]) : kNoDigit;
-  uint8_t fore = code.size() > 1 ? HexDigit(code[1]) : kNoDigit;
-  // A character that is no colour digit keeps that half of the current colour.
-  if (back != kNoDigit) {
-    Session.CurBlink = back >= kBlinkingBackground ? 1 : 0;
-    Session.CurBack = back >= kBlinkingBackground ? back - kBlinkingBackground : back;
-  }
-  if (fore != kNoDigit) Session.CurFore = fore;
+  TakeColourCode(code);
   SetColour(Session.CurBack, Session.CurFore, Session.CurBlink);
 }
 
 void ShowScreenText(std::string_view text) {
   if (Session.StatusLine) ShowStatusLine();
   ScreenLines lines;
-  ShowBlock(lines, text);
-  FinishScreenText(lines, ShowLine);
+  ShownOutput shown;
+  ShowBlock(lines, shown, text);
+  FinishShown(lines, shown);
   if (Session.StatusLine) ShowStatusLine();
 }
 
@@ -356,13 +493,14 @@ void ShowFile(std::string_view fileName) {
     return;
   }
   ScreenLines lines;
+  ShownOutput shown;
   std::string block(kReadBlockSize, '\0');
   while (!lines.ended) {
     const std::size_t got = ReadTextBlock(file, block);
     if (got == 0) break;
-    ShowBlock(lines, std::string_view(block.data(), got));
+    ShowBlock(lines, shown, std::string_view(block.data(), got));
   }
-  FinishScreenText(lines, ShowLine);
+  FinishShown(lines, shown);
   CloseTextFile(file);
   if (Session.StatusLine) ShowStatusLine();
 }

@@ -29,6 +29,7 @@
 #include "support/door_process.h"
 #include "support/kit_test.h"
 #include "support/output_reference.h"
+#include "support/screen_contents.h"
 
 namespace {
 
@@ -155,6 +156,33 @@ TEST_F(OutputBlocksTest, CorpusTextsGoOutAsByteByByte) {
     const std::vector<std::string> texts = Corpus(corpus);
     ASSERT_FALSE(texts.empty()) << corpus;
     for (const std::string& text : texts) ExpectSameAsBytes(text);
+  }
+}
+
+TEST_F(OutputBlocksTest, ScreensOfEveryKindGoOutAsByteByByte) {
+  uint32_t seed = 3;
+  for (const ScreenKind kind : kScreenKinds) {
+    SCOPED_TRACE(ScreenKindName(kind));
+    ExpectSameAsBytes(GeneratedScreen(kind, 3000, seed++));
+  }
+}
+
+// Every colour, the out-of-range ones included, and every blink value that means steady.
+TEST_F(OutputBlocksTest, EveryColourGoesOutAsByteByByte) {
+  for (const SessionCase& s : kSessions) {
+    const auto every = [](void (*setColour)(uint8_t, uint8_t, uint8_t)) {
+      for (int blink : {0, 1, 2, 255}) {
+        for (int back = 0; back < 10; ++back) {
+          for (int fore = 0; fore < 20; ++fore) {
+            setColour(static_cast<uint8_t>(back), static_cast<uint8_t>(fore), static_cast<uint8_t>(blink));
+          }
+        }
+      }
+    };
+    const Outcome expected = Run(s, [&] { every(kByteCalls.setColour); });
+    const Outcome got = Run(s, [&] { every(kBlockCalls.setColour); });
+    EXPECT_EQ(got.caller, expected.caller) << s.what;
+    EXPECT_TRUE(got == expected) << s.what;
   }
 }
 

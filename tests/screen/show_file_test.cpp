@@ -178,6 +178,46 @@ TEST_F(ShowFileTest, CtrlWWaitsTwoSeconds) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1990));
 }
 
+// Each clock code reads the clock when it comes: a wait between two shows the time moved on.
+TEST_F(ShowFileTest, ClockCodesShowTheTimeTheyComeAt) {
+  const std::string sent = Show("\x0bI\r\n\x17\x0bI\r\n");
+  ASSERT_EQ(sent.size(), 2u * (8 + 2));
+  const auto seconds = [&sent](std::size_t at) {
+    return std::stoi(sent.substr(at, 2)) * 3600 + std::stoi(sent.substr(at + 3, 2)) * 60 +
+           std::stoi(sent.substr(at + 6, 2));
+  };
+  const int moved = (seconds(10) - seconds(0) + 86400) % 86400;
+  EXPECT_GE(moved, 2) << sent;
+  EXPECT_LE(moved, 4) << sent;
+}
+
+// What comes before a wait has reached the caller and the sysop's screen when the wait begins,
+// whatever stood before it: text, codes, colours, a clear.
+TEST_F(ShowFileTest, WhatComesBeforeAWaitIsShownWhenItBegins) {
+  struct Case {
+    std::string screen;
+    std::string before;  // what the caller has at the wait
+  };
+  const Case cases[] = {
+      {"one\r\ntwo \x06" "A\x17" "after\r\n", "one\r\ntwo John Smith"},
+      {"\x0b[1E\x0bO\x01" "after\r\n", kEsc + "[0;1;33;44m45"},
+      {"x" + kEsc + "[2Jy\x06\x17z\r\n", "x" + kEsc + "[0;1;37;40m" + kEsc + "[2Jy"},
+  };
+  for (const Case& c : cases) {
+    std::string callerAtWait;
+    std::string localAtWait;
+    Fossil().AtNextDrain([&] {
+      callerAtWait = CallerBytes();
+      localAtWait = LocalBytes();
+      // The Enter a Ctrl-A waits for.
+      if (c.screen.find('\x01') != std::string::npos) Fossil().QueueCallerKeys("\r");
+    });
+    Show(c.screen);
+    EXPECT_EQ(callerAtWait, c.before) << c.screen;
+    EXPECT_EQ(localAtWait, c.before) << c.screen;
+  }
+}
+
 TEST_F(ShowFileTest, LocalScreenGetsTheSameUnlessSnoopIsOff) {
   EXPECT_EQ(Show("\x06" "A\r\n"), "John Smith\r\n");
   EXPECT_EQ(LocalBytes(), "John Smith\r\n");

@@ -1,13 +1,20 @@
 // A screen file of any bytes shown to a caller (and the sysop's screen with the status line),
-// the caller pressing Enter wherever the file waits for it.
+// the caller pressing Enter wherever the file waits for it: the run-based display gives the
+// caller, the local cells and transcript, the cursor and the colour exactly what the
+// byte-at-a-time one gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
 #include "fuzz_support.h"
+#include "platform/console/local_console.h"
+#include "platform/run/clock.h"
+#include "support/scripted_fossil.h"
+#include "support/show_file_reference.h"
 
 namespace {
 
@@ -15,17 +22,55 @@ constexpr char kCtrlW = 0x17;     // a one-second pause: too slow to fuzz, shown
 constexpr char kStandIn = 0x16;
 constexpr int kEnterKeys = 8;     // then the caller hangs up
 
+struct Shown {
+  std::string caller;
+  std::string local;
+  std::string cells;
+  int col = 0;
+  int row = 0;
+  uint8_t back = 0;
+  uint8_t fore = 0;
+  uint8_t blink = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown Show(void (*show)(std::string_view), bool statusLine) {
+  ScriptedFossil& fossil = ResetKit(std::string(kEnterKeys, '\r'));
+  Session.UserName = "Fuzzy Caller";
+  Session.FirstName = "Fuzzy";
+  Session.BaudText = "38400 BAUD,N,8,1";
+  Session.StatusLine = statusLine;
+  RunHalting([show] { show("fuzz.ans"); });
+  Shown shown;
+  shown.caller = fossil.Sent();
+  shown.local = KitTranscript();
+  for (const ScreenCell& cell : TheLocalScreen().cells) {
+    shown.cells += static_cast<char>(cell.ch);
+    shown.cells += static_cast<char>(cell.attr);
+  }
+  shown.col = LocalWhereX();
+  shown.row = LocalWhereY();
+  shown.back = Session.CurBack;
+  shown.fore = Session.CurFore;
+  shown.blink = Session.CurBlink;
+  return shown;
+}
+
+bool SameSecond(const DosClock& a, const DosClock& b) {
+  return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string file(InputText(data, size));
   std::replace(file.begin(), file.end(), kCtrlW, kStandIn);
   WriteScratchFile("FUZZ.ANS", file);
-  ResetKit(std::string(kEnterKeys, '\r'));
-  Session.UserName = "Fuzzy Caller";
-  Session.FirstName = "Fuzzy";
-  Session.BaudText = "38400 BAUD,N,8,1";
-  Session.StatusLine = (size % 2) == 1;
-  RunHalting([] { ShowFile("fuzz.ans"); });
+  const bool statusLine = (size % 2) == 1;
+  const DosClock before = ReadDosClock();
+  const Shown blocks = Show(ShowFile, statusLine);
+  const Shown bytes = Show(reference::ShowFile, statusLine);
+  // The clock codes and the status line show the time: a second that turned changes them.
+  if (SameSecond(before, ReadDosClock()) && !(blocks == bytes)) std::abort();
   return 0;
 }

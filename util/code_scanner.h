@@ -20,7 +20,8 @@
 // The class of every byte for one use; Class{} (false, 0, the first enumerator) is plain. Built
 // from a finished table of 256 classes, it also knows the shape of its marks: when they are all
 // controls, high bytes (0x80 and up) or at most two others, 16 bytes at a time are tested for
-// being one of those, and only the bytes that are go to the table.
+// being one of those, and only the bytes that are go to the table. A table of one or two marks
+// has exactly those tested, whatever they are.
 template <typename Class>
 class ByteClasses {
  public:
@@ -28,9 +29,14 @@ class ByteClasses {
 
   constexpr ByteClasses() : ByteClasses(Table{}) {}
   constexpr explicit ByteClasses(const Table& classes) : classes_(classes) {
+    int marks = 0;
+    for (int b = 0; b < 256; ++b) marks += classes[b] == Class{} ? 0 : 1;
+    const bool exact = marks <= static_cast<int>(other_.size());
     for (int b = 0; b < 256; ++b) {
       if (classes[b] == Class{}) continue;
-      if (b < 0x20) {
+      if (exact) {
+        other_[others_++] = static_cast<uint8_t>(b);
+      } else if (b < 0x20) {
         controls_ = true;
       } else if (b >= 0x80) {
         high_ = true;
@@ -140,6 +146,36 @@ template <typename Class>
   while (at + 4 <= text.size() && plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
   while (at < text.size() && plain(at)) ++at;
   return at;
+}
+
+// Hands the position of each marked byte of `text` to onMark, in order, while it returns true:
+// for marks that come often (every line end), with no call per mark. Steps of 64 bytes give one
+// mask of 64 bits each.
+template <typename Class, typename OnMark>
+[[gnu::always_inline]] inline void ForEachMarked(const ByteClasses<Class>& table, std::string_view text,
+                                                 OnMark&& onMark) {
+  const auto marked = [&](std::size_t i) { return ByteClass(table, text[i]) != Class{}; };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (table.Wide()) {
+    const char* const data = text.data();
+    const auto mask = [&table, data](std::size_t i) {
+      return static_cast<uint64_t>(static_cast<unsigned>(
+          table.Candidates(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)))));
+    };
+    for (; at + 64 <= text.size(); at += 64) {
+      uint64_t candidates = mask(at) | mask(at + 16) << 16 | mask(at + 32) << 32 | mask(at + 48) << 48;
+      while (candidates != 0) {
+        const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (marked(i) && !onMark(i)) return;
+        candidates &= candidates - 1;
+      }
+    }
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (marked(at) && !onMark(at)) return;
+  }
 }
 
 // Reads `text` once, left to right. Each plain run goes whole to onRun(run). At a marked byte,

@@ -1,7 +1,6 @@
 #include "door/screen/show_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -63,6 +62,7 @@ constexpr auto kPlainBreaks = [] {
 }();
 
 constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
+constexpr auto kCrs = MarkTable(std::string_view("\r"));
 
 // The bytes that may move the local cursor off its row by themselves: the controls and ESC.
 constexpr auto kControls = [] {
@@ -424,13 +424,11 @@ std::size_t PlainLines(std::string_view text) {
   // The last line of a stretch begins before its end and holds at most 255 characters.
   const std::size_t stop = FirstBreak(text.substr(0, kStretchLength + kMaxTextLength + 1));
   std::size_t done = 0;  // the end of the last whole plain line
-  while (done < kStretchLength) {
-    const void* cr = std::memchr(text.data() + done, kCr, stop - done);
-    if (cr == nullptr) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-    if (at - done > kMaxTextLength || at + 1 == text.size() || text[at + 1] != kLf) break;
+  ForEachMarked(kCrs, text.substr(0, stop), [&done, text](std::size_t at) {
+    if (at - done > kMaxTextLength || at + 1 == text.size() || text[at + 1] != kLf) return false;
     done = at + 2;
-  }
+    return done < kStretchLength;
+  });
   return done;
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/code_scanner.h"
 
@@ -41,8 +42,8 @@ struct Shape {
   std::string unmarked;  // bytes it leaves plain, some of them looking like marks
 };
 
-TEST(CodeScannerSteps, FindsTheSameByteAsALookAtEveryByte) {
-  const Shape shapes[] = {
+std::vector<Shape> Shapes() {
+  return {
       {"controls but CR and LF", ControlsExcept("\r\n", ""), std::string("\x01\x1b\x1a\0", 4),
        "\r\nab \x7f\xff"},
       {"CR and Ctrl-Z", MarkTable("\r\x1a"), "\r\x1a", "\n\x1b\x01 z\xff"},
@@ -51,8 +52,11 @@ TEST(CodeScannerSteps, FindsTheSameByteAsALookAtEveryByte) {
       {"high bytes", HighBytes(), "\x80\xff\xb0", "\x7f\x01 a"},
       {"three printable marks", MarkTable("|~^"), "|~^", "\x01\xff{}" "a"},
   };
+}
+
+TEST(CodeScannerSteps, FindsTheSameByteAsALookAtEveryByte) {
   std::mt19937 random(99);
-  for (const Shape& shape : shapes) {
+  for (const Shape& shape : Shapes()) {
     for (std::size_t size = 0; size <= 150; ++size) {
       for (std::size_t at = 0; at <= size; ++at) {
         // Filler from the unmarked bytes, one mark at `at` (none when at == size), and now and
@@ -78,6 +82,40 @@ TEST(CodeScannerSteps, FindsMarksAtAnyAlignment) {
       text.back() = '\r';
       EXPECT_EQ(FindMarked(table, std::string_view(text).substr(offset)), size - 1)
           << "offset " << offset << ", size " << size;
+    }
+  }
+}
+
+// Every mark of texts long enough for several 64-byte steps and a tail, marks dense and sparse;
+// and a walk that stops where it is told to.
+TEST(CodeScannerSteps, EveryMarkIsHandedOnInOrder) {
+  std::mt19937 random(7);
+  for (const Shape& shape : Shapes()) {
+    for (std::size_t size = 0; size <= 200; size += 1 + size / 16) {
+      for (int density : {2, 9, 60}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+          text += random() % density == 0 ? shape.marks[random() % shape.marks.size()]
+                                          : shape.unmarked[random() % shape.unmarked.size()];
+        }
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < size; ++i) {
+          if (ByteClass(shape.table, text[i])) expected.push_back(i);
+        }
+        std::vector<std::size_t> got;
+        ForEachMarked(shape.table, text, [&got](std::size_t at) {
+          got.push_back(at);
+          return true;
+        });
+        ASSERT_EQ(got, expected) << shape.what << ", size " << size << ", density " << density;
+        got.clear();
+        ForEachMarked(shape.table, text, [&got](std::size_t at) {
+          got.push_back(at);
+          return got.size() < 3;
+        });
+        expected.resize(std::min<std::size_t>(expected.size(), 3));
+        ASSERT_EQ(got, expected) << shape.what << ", size " << size << ", stopped after three";
+      }
     }
   }
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // Index is the code page 437 byte; the PC character ROM's pictures for the control range.
@@ -70,7 +69,12 @@ static_assert(std::all_of(kCp437Glyphs.begin(), kCp437Glyphs.end(),
               "every glyph is in the Basic Multilingual Plane: at most three bytes of UTF-8");
 
 constexpr char32_t Cp437Glyph(uint8_t ch) { return kCp437Glyphs[ch]; }
+
+// Every byte's glyph as UTF-8, the control range's pictures included.
+inline constexpr auto kCp437GlyphsUtf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = Utf8Of(kCp437Glyphs[b]);
+  return table;
+}();
 // The glyph of one byte as UTF-8.
-inline std::string Cp437GlyphUtf8(uint8_t ch) {
-  return std::string(Utf8Of(kCp437Glyphs[ch]).view());
-}
+constexpr std::string_view Cp437GlyphUtf8(uint8_t ch) { return kCp437GlyphsUtf8[ch].view(); }

@@ -2,6 +2,7 @@
 // output or to a sink, or nothing) and the sysop's keyboard.
 #include "platform/console/local_console.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -25,8 +26,15 @@
 
 namespace {
 
-// The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed.
-constexpr std::size_t kTranscriptBlock = 64 * 1024;
+// The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed;
+// a block small enough to stay in the cache while it is written beats a larger one.
+constexpr std::size_t kTranscriptBlock = 32 * 1024;
+// How the transcript's writes reach standard output without holding the door.
+enum class TranscriptOutput {
+  TakesAll,     // a regular file or the null device: every write is taken at once
+  NonBlocking,  // a write takes what fits and returns: write first, wait only when it took none
+  PollFirst,    // a blocking pipe, socket or device: PIPE_BUF bytes each time poll finds room
+};
 // A transcript that has taken nothing for this long is given up for the rest of the run, as the
 // caller's line gives up on a caller who takes nothing.
 constexpr long long kTranscriptGiveUpMs = 60000;
@@ -40,10 +48,12 @@ struct LocalConsole::State {
   LocalScreen screen;
   LocalConsoleMode mode = LocalConsoleMode::Undecided;
   TranscriptSink sink;         // set: the transcript goes there, and the terminal is not used
-  std::string transcript;      // bytes not yet written to standard output
+  std::string transcript;      // bytes for standard output, those before transcriptSent gone
+  std::size_t transcriptSent = 0;
   bool transcriptBroken = false;  // the reader has gone, or the transcript was given up
   long long stalledSinceMs = -1;  // standard output has taken nothing since then; -1: it takes
-  bool outputMayBlock = true;  // standard output may hold a write back: write what poll allows
+  TranscriptOutput output = TranscriptOutput::PollFirst;
+  int outputFd = STDOUT_FILENO;  // standard output, or its pipe opened anew without blocking
   bool runEnding = false;      // a hang-up came while the transcript waited: wait no more
   bool statusShown = false;    // rows 24 and 25 hold the status line
   ScreenRenderer renderer;
@@ -70,40 +80,52 @@ void EnsureCleanupRegistered(ConsoleState& c) {
   if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup([&c] { CloseConsole(c); });
 }
 
+void DropTranscript(ConsoleState& c) {
+  c.transcript.clear();
+  c.transcriptSent = 0;
+}
+
 // Writes what standard output takes without waiting for it; a reader that has gone ends the
-// transcript, and the session goes on without it. What left is taken off the buffer once.
+// transcript, and the session goes on without it.
 void WriteWhatFits(ConsoleState& c) {
-  std::size_t sent = 0;
-  while (sent < c.transcript.size() && !c.transcriptBroken) {
-    std::size_t chunk = c.transcript.size() - sent;
-    if (c.outputMayBlock) {
+  while (c.transcriptSent < c.transcript.size() && !c.transcriptBroken) {
+    std::size_t chunk = c.transcript.size() - c.transcriptSent;
+    if (c.output == TranscriptOutput::PollFirst) {
       // A pipe takes a write of PIPE_BUF bytes at once whenever poll reports room.
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      pollfd out{c.outputFd, POLLOUT, 0};
       if (poll(&out, 1, 0) <= 0) break;
       chunk = std::min<std::size_t>(chunk, PIPE_BUF);
     }
-    ssize_t n = write(STDOUT_FILENO, c.transcript.data() + sent, chunk);
+    ssize_t n = write(c.outputFd, c.transcript.data() + c.transcriptSent, chunk);
     if (n > 0) {
-      sent += static_cast<std::size_t>(n);
+      c.transcriptSent += static_cast<std::size_t>(n);
       c.stalledSinceMs = -1;
     } else if (n < 0 && errno == EAGAIN) {
-      break;  // a non-blocking output shared with the BBS
+      break;
     } else if (n < 0 && errno == EINTR) {
       if (HangupRequested()) break;
     } else {
       c.transcriptBroken = true;
-      c.transcript.clear();
+      DropTranscript(c);
       return;
     }
   }
-  c.transcript.erase(0, sent);
-  if (!c.transcript.empty() && c.stalledSinceMs < 0) c.stalledSinceMs = SteadyMs();
+  if (c.transcriptSent == c.transcript.size()) {
+    DropTranscript(c);
+    return;
+  }
+  if (c.stalledSinceMs < 0) c.stalledSinceMs = SteadyMs();
+  // What waits moves to the front only once a block of it has left, not at every write.
+  if (c.transcriptSent >= kTranscriptBlock) {
+    c.transcript.erase(0, c.transcriptSent);
+    c.transcriptSent = 0;
+  }
 }
 
 // Nobody has read the transcript for the give-up time: the session goes on without it.
 void GiveUpTranscript(ConsoleState& c) {
   c.transcriptBroken = true;
-  c.transcript.clear();
+  DropTranscript(c);
   WriteStderrLine("standard output took nothing for " +
                   std::to_string(kTranscriptGiveUpMs / 1000) +
                   " seconds; the local transcript is given up");
@@ -116,12 +138,12 @@ void GiveUpTranscript(ConsoleState& c) {
 void SendTranscript(ConsoleState& c) {
   for (;;) {
     WriteWhatFits(c);
-    if (c.transcript.empty() || c.transcriptBroken || c.runEnding) return;
+    if (c.transcriptSent == c.transcript.size() || c.transcriptBroken || c.runEnding) return;
     if (SteadyMs() - c.stalledSinceMs >= kTranscriptGiveUpMs) {
       GiveUpTranscript(c);
       return;
     }
-    OutputWait wait = WaitToWrite(STDOUT_FILENO, c.waits, kOutputWaitStepMs);
+    OutputWait wait = WaitToWrite(c.outputFd, c.waits, kOutputWaitStepMs);
     if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) {
       c.runEnding = true;
       return;
@@ -130,19 +152,58 @@ void SendTranscript(ConsoleState& c) {
   }
 }
 
-// A regular file or the null device takes any write at once; a pipe, socket or device may not.
-bool OutputMayBlock() {
-  struct stat out{};
-  if (fstat(STDOUT_FILENO, &out) != 0) return true;
-  if (S_ISREG(out.st_mode)) return false;
+bool IsNullDevice(const struct stat& out) {
   struct stat null{};
-  return !S_ISCHR(out.st_mode) || stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode) ||
-         out.st_rdev != null.st_rdev;
+  return S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         out.st_rdev == null.st_rdev;
+}
+
+// The blocking pipe on standard output opened a second time, non-blocking, so that the
+// description the BBS shares keeps its flags; -1 where it cannot be opened apart from that one.
+int OpenPipeApart(const struct stat& out) {
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat own{};
+  const int ownFlags = fcntl(fd, F_GETFL);
+  // A system that hands back the same description would show its flags on both.
+  if (fstat(fd, &own) != 0 || own.st_dev != out.st_dev || own.st_ino != out.st_ino ||
+      ownFlags < 0 || (ownFlags & O_NONBLOCK) == 0 ||
+      (fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ChooseTranscriptOutput(ConsoleState& c) {
+  struct stat out{};
+  if (fstat(STDOUT_FILENO, &out) != 0) return;
+  if (S_ISREG(out.st_mode) || IsNullDevice(out)) {
+    c.output = TranscriptOutput::TakesAll;
+    return;
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
+    c.output = TranscriptOutput::NonBlocking;  // the BBS made it so
+    return;
+  }
+  if (!S_ISFIFO(out.st_mode)) return;
+  const int apart = OpenPipeApart(out);
+  if (apart < 0) return;
+  c.outputFd = apart;
+  c.output = TranscriptOutput::NonBlocking;
 }
 
 void BeginTranscript(ConsoleState& c) {
   c.mode = LocalConsoleMode::Transcript;
-  c.outputMayBlock = OutputMayBlock();
+  ChooseTranscriptOutput(c);
+}
+
+void EndTranscript(ConsoleState& c) {
+  SendTranscript(c);
+  if (c.outputFd != STDOUT_FILENO) close(c.outputFd);
+  c.outputFd = STDOUT_FILENO;
+  c.output = TranscriptOutput::PollFirst;
 }
 
 bool KeepsTranscript(const ConsoleState& c) {
@@ -213,7 +274,7 @@ void ReleaseStderr(ConsoleState& c) {
 
 void StartFullScreen(ConsoleState& c) {
   c.mode = LocalConsoleMode::FullScreen;
-  c.transcript.clear();  // the cells already hold what it would have shown
+  DropTranscript(c);  // the cells already hold what it would have shown
   AttachTerminalKeys(c);
   CaptureStderr(c);
   RendererShow(c.renderer, c.screen, c.statusShown);
@@ -246,7 +307,7 @@ void DecideLocalConsole(LocalConsole& console, bool callerOnStdio) {
   EnsureCleanupRegistered(c);
   if (callerOnStdio) {
     c.mode = LocalConsoleMode::Off;
-    c.transcript.clear();
+    DropTranscript(c);
     KeyboardAttach(c.keyboard, -1);
     return;
   }
@@ -349,10 +410,10 @@ void CloseConsole(ConsoleState& c) {
     case LocalConsoleMode::Undecided:
       // Never decided: what was written is shown as it is, so no message is lost.
       BeginTranscript(c);
-      SendTranscript(c);
+      EndTranscript(c);
       break;
     case LocalConsoleMode::Transcript:
-      SendTranscript(c);
+      EndTranscript(c);
       break;
     case LocalConsoleMode::Off:
       break;

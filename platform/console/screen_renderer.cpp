@@ -174,7 +174,7 @@ std::string ScreenTextLines(const LocalScreen& screen) {
     int end = kScreenCols;
     while (end > 0 && (CellAt(screen, end, row).ch == ' ' || CellAt(screen, end, row).ch == 0)) --end;
     std::string line;
-    for (int col = 1; col <= end; ++col) line += Cp437GlyphUtf8(CellAt(screen, col, row).ch);
+    for (int col = 1; col <= end; ++col) line.append(Cp437GlyphUtf8(CellAt(screen, col, row).ch));
     if (end > 0) lastWithText = row;
     rows.push_back(std::move(line));
   }

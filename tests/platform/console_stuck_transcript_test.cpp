@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -162,6 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
         // the transcript is given up a minute after it stopped.
         GiveUpCase{"LimitWhileHeld", 2, false, 100}),
     [](const ::testing::TestParamInfo<GiveUpCase>& info) { return std::string(info.param.name); });
+
+// The open flags of the door's standard output as the system reports them; -1 where it cannot.
+long StdoutOpenFlags(pid_t pid) {
+  const std::string info = ReadFileBytes("/proc/" + std::to_string(pid) + "/fdinfo/1");
+  const std::size_t at = info.find("flags:");
+  if (at == std::string::npos) return -1;
+  return std::strtol(info.c_str() + at + 6, nullptr, 8);
+}
+
+// The description of standard output is the BBS's as well: waiting on it leaves it blocking.
+TEST_F(StuckTranscript, HeldDoorLeavesStandardOutputBlocking) {
+  DoorProcess door(DoorOnPipe());
+  ExpectHeld(door);
+  const long flags = StdoutOpenFlags(door.Pid());
+  if (flags < 0) GTEST_SKIP() << "no fdinfo on this system";
+  EXPECT_EQ(flags & O_NONBLOCK, 0) << std::oct << flags;
+  door.CloseCaller();
+  EXPECT_EQ(door.Wait(kDoorTimeoutMs), 1) << door.StderrText();
+}
 
 TEST_F(StuckTranscript, LateReaderGetsTheWholeTranscript) {
   DoorProcess door(DoorOnPipe());

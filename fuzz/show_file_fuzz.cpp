@@ -10,6 +10,7 @@
 
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
+#include "door/session/kit_parts.h"
 #include "fuzz_support.h"
 #include "platform/console/local_console.h"
 #include "platform/run/clock.h"
@@ -44,12 +45,13 @@ Shown Show(void (*show)(std::string_view), bool statusLine) {
   Shown shown;
   shown.caller = fossil.Sent();
   shown.local = KitTranscript();
-  for (const ScreenCell& cell : TheLocalScreen().cells) {
+  LocalConsole& console = Parts().Console;
+  for (const ScreenCell& cell : ConsoleScreen(console).cells) {
     shown.cells += static_cast<char>(cell.ch);
     shown.cells += static_cast<char>(cell.attr);
   }
-  shown.col = LocalWhereX();
-  shown.row = LocalWhereY();
+  shown.col = LocalWhereX(console);
+  shown.row = LocalWhereY(console);
   shown.back = Session.CurBack;
   shown.fore = Session.CurFore;
   shown.blink = Session.CurBlink;

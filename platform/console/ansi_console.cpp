@@ -456,9 +456,66 @@ std::size_t GlyphRunEnd(std::string_view bytes, std::size_t at) {
   return at + FindMarked(kRunEnds, bytes.substr(at));
 }
 
+// Looking ahead costs a few scans of the stretch; in short writes it never finds rows to pass.
+constexpr std::size_t kLookAheadMin = kScreenCells;
+
+// Where, in [from, end) of a stretch with no ESC, the rows that stay on the screen can be
+// written from a blank one: at the last form feed, or at a CR (column 1) with at least `rows`
+// line feeds after it. Searched backward from the end; npos when there is no such place.
+std::size_t RestartPoint(std::string_view bytes, std::size_t from, std::size_t end, int rows) {
+  int lineFeeds = 0;
+  const auto found = [&](std::size_t i) {
+    const char b = bytes[i];
+    if (b == '\n') ++lineFeeds;
+    return b == '\f' || (b == '\r' && lineFeeds >= rows);
+  };
+  std::size_t i = end;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ff = _mm_set1_epi8('\f');
+  for (; i >= from + 16; i -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i - 16));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ff))));
+    while (marks != 0) {
+      const int last = std::bit_width(marks) - 1;
+      if (found(i - 16 + last)) return i - 16 + last;
+      marks &= ~(1u << last);
+    }
+  }
+#endif
+  for (; i > from; --i) {
+    if (found(i - 1)) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
+// In a stretch with no ESC the cursor never moves up and the attribute stays, so rows that
+// scroll off before the stretch ends need not be written, and a clear right after it leaves
+// nothing of it. After a CR with `rows` line feeds behind it (a screenful, and enough to take
+// the cursor's row at `at` 25 rows past the screen's last), every row the screen holds there
+// has scrolled off by the stretch's end: what stays is written from there on rows scrolled in
+// blank in the one attribute, as on a cleared screen. Returns where the walk goes on.
+std::size_t PassScrolledRows(RingScreen& r, std::string_view bytes, std::size_t at) {
+  const void* const esc = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
+  const std::size_t end = esc != nullptr ? static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data())
+                                         : bytes.size();
+  if (bytes.substr(end, 4) == "\x1b[2J") return end;
+  const int rows = std::max(kScreenRows, 2 * kScreenRows - r.s.cursorRow);
+  if (end - at < static_cast<std::size_t>(rows)) return at;
+  const std::size_t restart = RestartPoint(bytes, at, end, rows);
+  if (restart == std::string_view::npos) return at;
+  // The form feed or CR there is read again, on the blank screen.
+  ClearAndHome(r);
+  return restart;
+}
+
 // Glyphs and controls from `at` on, until a byte opens a sequence; returns where the walk
 // stopped (the end, or just after the ESC).
 std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
+  // Once a stretch, at its first line end: ANSI art's stretches end there at an ESC.
+  bool lookAhead = bytes.size() - at >= kLookAheadMin;
   while (at < bytes.size()) {
     const std::size_t end = GlyphRunEnd(bytes, at);
     if (end > at) PutGlyphs(r, bytes.substr(at, end - at));
@@ -473,6 +530,12 @@ std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
     if (ch == '\r' && at < bytes.size() && bytes[at] == '\n') {
       LineFeed(r);
       ++at;
+    } else if (ch != '\n') {
+      continue;
+    }
+    if (lookAhead) {
+      lookAhead = false;
+      at = PassScrolledRows(r, bytes, at);
     }
   }
   return at;

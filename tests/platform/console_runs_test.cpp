@@ -196,6 +196,86 @@ TEST(ConsoleRuns, EveryKindOfScreenGivesTheSameScreens) {
   }
 }
 
+// A screen full of old text in its own colour, then the cursor put at (col, row) and the colour
+// changed: what a stretch leaves is told apart from what it found.
+std::string OldScreenThenCursorAt(int col, int row) {
+  std::string stream = "\x1b[1;33;44m";
+  for (int line = 1; line <= kScreenRows; ++line) {
+    if (line > 1) stream += "\r\n";
+    for (int i = 0; i < kScreenCols - 1; ++i) stream += static_cast<char>('A' + (line + i) % 26);
+  }
+  return stream + "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H\x1b[0;36m";
+}
+
+// The text lines of a stretch with no ESC, each shaped so that its rows or its column at the
+// line end differ: short, wrapping over one or two rows, exactly a row, with BS, TAB and CR
+// inside, LF with no CR, CR with no LF before the CR LF.
+std::string StretchLine(int shape, int index) {
+  const std::string tag = "L" + std::to_string(index);
+  switch (shape) {
+    case 0:
+      return tag + "\r\n";
+    case 1:
+      return tag + std::string(static_cast<std::size_t>(kScreenCols + index * 7 % 90), '=') + "\r\n";
+    case 2:
+      return tag + std::string(kScreenCols - tag.size(), '#') + "\r\n";
+    case 3:
+      return tag + "\tab\b\bcd" + std::string(static_cast<std::size_t>(index % 70), '-') + "\t\t\r\n";
+    case 4:
+      return tag + "\n";
+    default:
+      return tag + "xyz\rQ\r\r\n";
+  }
+}
+
+// Stretches with no ESC around the rows that decide the screen: from each starting row, line
+// ends from one under a screenful to past two (wrapped rows, BS, TAB and CR among them), bells
+// making the write long; in one write, with the old screen written apart, and cut once more.
+TEST(ConsoleRuns, StretchesAroundAScreenfulOfRowsGiveTheSameScreens) {
+  for (int row : {1, 2, 13, 24, 25}) {
+    for (int shape = 0; shape < 6; ++shape) {
+      for (int lines = kScreenRows - 2; lines <= 2 * kScreenRows + 2; ++lines) {
+        const std::string old = OldScreenThenCursorAt(1 + row * 3 % kScreenCols, row);
+        std::string stream = old + "first line\r\n";
+        for (int line = 0; line < lines; ++line) stream += StretchLine(shape, line);
+        stream += std::string(2 * kScreenCols * kScreenRows, '\a');
+        const std::string label = "row " + std::to_string(row) + ", shape " + std::to_string(shape) +
+                                  ", " + std::to_string(lines) + " lines";
+        for (bool status : {false, true}) {
+          ExpectSameScreens(stream, {}, status, label);
+          ExpectSameScreens(stream, {old.size()}, status, label + ", old screen apart");
+          ExpectSameScreens(stream, {old.size(), old.size() + 40 + static_cast<std::size_t>(lines)}, status,
+                            label + ", cut");
+        }
+      }
+    }
+  }
+}
+
+// What follows a long stretch: a clear (as ESC[2J, with its bytes in the next write from any
+// of them on, or as another clear's spelling), a form feed, a parameter that makes it no
+// clear, or a sequence that moves the cursor.
+TEST(ConsoleRuns, StretchesEndingInAClearOrASequenceGiveTheSameScreens) {
+  const std::string ends[] = {"\x1b[2J", "\x1b[02J", "\x1b[2;1J", "\x1b[25J", "\x1b[2K", "\x1b[2A",
+                              "\x1b[2", "\f", "\x1b[1;31m\f"};
+  for (int row : {1, 25}) {
+    for (const std::string& end : ends) {
+      const std::string old = OldScreenThenCursorAt(5, row);
+      std::string stretch = "first\r\n";
+      for (int line = 0; line < 60; ++line) stretch += StretchLine(line % 6, line);
+      const std::string stream = old + stretch + end + "after\r\nrest";
+      const std::size_t endAt = old.size() + stretch.size();
+      for (bool status : {false, true}) {
+        for (std::size_t cut = endAt; cut <= endAt + end.size(); ++cut) {
+          ExpectSameScreens(stream, {old.size(), cut}, status, "row " + std::to_string(row) + ", end " +
+                                                                   std::to_string(&end - ends) + ", cut " +
+                                                                   std::to_string(cut - endAt));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // Stretches of glyphs and line ends only, as a plain screen file gives them: lines of every

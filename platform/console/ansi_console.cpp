@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,7 +165,7 @@ void UnrollRing(RingScreen& r) {
 #if defined(__SSE2__)
 // `count` glyphs (from 1 to 16) with the attribute, each width as two pieces that may overlap,
 // so a short run of ANSI art takes a few stores rather than a loop.
-void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr,
+[[gnu::always_inline]] inline void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr,
                      __m128i attrs) {
   const auto cells8 = [&](std::size_t at) {
     const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
@@ -193,7 +194,8 @@ void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, u
 }
 #endif
 
-void CopyGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr) {
+[[gnu::always_inline]] inline void CopyGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count,
+                                              uint8_t attr) {
 #if defined(__SSE2__)
   const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
   if (count <= 16) {
@@ -251,7 +253,7 @@ void CopyGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_
 }
 
 // Glyphs from the cursor on; most runs end on the cursor's row, before its last column.
-void PutGlyphs(RingScreen& r, std::string_view glyphs) {
+[[gnu::always_inline]] inline void PutGlyphs(RingScreen& r, std::string_view glyphs) {
   LocalScreen& s = r.s;
   const int col = s.cursorCol;
   if (glyphs.size() >= static_cast<std::size_t>(kScreenCols - col + 1)) {
@@ -358,14 +360,15 @@ void EraseLine(RingScreen& r) {
   }
 }
 
-// What an SGR code below 48 does to the attribute: the bits it keeps and the bits it sets;
-// reverse (7) and concealed (8) are worked out from the attribute itself.
+// What an SGR code does to the attribute: the bits it keeps and the bits it sets; every code
+// from 48 on is the last entry, which changes nothing, and reverse (7) and concealed (8) keep
+// all and are worked out from the attribute itself.
 struct SgrChange {
   uint8_t keep = 0xFF;
   uint8_t set = 0;
 };
 
-constexpr int kSgrCodes = 48;
+constexpr int kSgrCodes = 49;
 
 constexpr std::array<SgrChange, kSgrCodes> BuildSgrTable() {
   std::array<SgrChange, kSgrCodes> table{};
@@ -381,15 +384,19 @@ constexpr std::array<SgrChange, kSgrCodes> BuildSgrTable() {
 
 constexpr std::array<SgrChange, kSgrCodes> kSgrTable = BuildSgrTable();
 
-void ApplySgr(uint8_t& attr, int code) {
+[[gnu::noinline]] void ReverseOrConceal(uint8_t& attr, int code) {
   if (code == 7) {
     attr = static_cast<uint8_t>((attr & (kBlinkBit | kBrightBit)) | ((attr & 0x07) << 4) |
                                 ((attr >> 4) & 0x07));
-  } else if (code == 8) {  // concealed: the foreground takes the background's colour
+  } else {  // concealed: the foreground takes the background's colour
     attr = static_cast<uint8_t>((attr & 0xF0) | ((attr >> 4) & 0x07));
-  } else if (code < kSgrCodes) {
-    attr = static_cast<uint8_t>((attr & kSgrTable[code].keep) | kSgrTable[code].set);
   }
+}
+
+[[gnu::always_inline]] inline void ApplySgr(uint8_t& attr, int code) {
+  const SgrChange change = kSgrTable[std::min(code, kSgrCodes - 1)];
+  attr = static_cast<uint8_t>((attr & change.keep) | change.set);
+  if (static_cast<unsigned>(code) - 7 < 2) ReverseOrConceal(attr, code);
 }
 
 void SelectGraphicRendition(RingScreen& r) {
@@ -438,7 +445,7 @@ void DispatchCsi(RingScreen& r, uint8_t final) {
 }
 
 void ClearParams(AnsiParser& p) {
-  p.params.fill(0);
+  p.params = {};
   p.paramCount = 0;
   p.private_ = false;
 }
@@ -454,6 +461,48 @@ std::size_t GlyphRunEnd(std::string_view bytes, std::size_t at) {
   }
 #endif
   return at + FindMarked(kRunEnds, bytes.substr(at));
+}
+
+// A CSI sequence of digits and separators only, whole in `bytes` from `at` (just after its
+// ESC) on, read and carried out in one loop, as ANSI art's colours and moves are: each
+// parameter is taken into an attribute as it ends, which an SGR then keeps. Returns where it
+// ended, or npos for any other (the table-driven walk reads it from its '[' again).
+std::size_t WholeSequence(RingScreen& r, std::string_view bytes, std::size_t at) {
+  if (at == bytes.size() || bytes[at] != '[') return std::string_view::npos;
+  AnsiParser& p = r.s.parser;
+  ClearParams(p);
+  constexpr int kLastSlot = static_cast<int>(std::tuple_size_v<decltype(AnsiParser::params)>) - 1;
+  uint8_t attr = r.s.attr;
+  int slot = 0;
+  int value = 0;
+  const std::size_t first = ++at;
+  for (; at < bytes.size(); ++at) {
+    const auto b = static_cast<uint8_t>(bytes[at]);
+    if (const unsigned digit = b - '0'; digit < 10) {
+      value = std::min(kMaxParamValue, value * 10 + static_cast<int>(digit));
+    } else if (b == ';') {
+      // Parameters beyond the record's room are dropped: the last one takes their digits.
+      if (slot < kLastSlot) {
+        p.params[slot++] = value;
+        ApplySgr(attr, value);
+        value = 0;
+      }
+    } else if (kStateTable[kCsi][b].action == Action::Dispatch) {
+      p.params[slot] = value;
+      // No parameter byte at all is no parameter; any is at least one.
+      p.paramCount = at > first ? slot + 1 : 0;
+      if (b == 'm') {
+        ApplySgr(attr, value);
+        r.s.attr = attr;
+      } else {
+        DispatchCsi(r, b);
+      }
+      return at + 1;
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
 }
 
 // Looking ahead costs a few scans of the stretch; in short writes it never finds rows to pass.
@@ -522,9 +571,16 @@ std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
     at = end;
     if (at == bytes.size()) break;
     const char ch = bytes[at++];
-    const Transition t = kStateTable[kGround][static_cast<uint8_t>(ch)];
-    r.s.parser.state = t.next;
-    if (t.action == Action::EnterEscape) break;
+    if (ch == '\x1b') {
+      const std::size_t after = WholeSequence(r, bytes, at);
+      if (after == std::string_view::npos) {
+        r.s.parser.state = kEscape;
+        break;
+      }
+      at = after;
+      lookAhead = bytes.size() - at >= kLookAheadMin;
+      continue;
+    }
     ExecuteControl(r, ch);
     // The LF of a CR LF is taken with it, not found by a scan of its own.
     if (ch == '\r' && at < bytes.size() && bytes[at] == '\n') {

@@ -1,7 +1,8 @@
 // The ANSI.SYS interpreter of the local console: a byte table per parser state and a table from
 // CSI final byte to handler; all parser state lives in the screen's AnsiParser. Glyphs go into
 // the cells a run at a time, a sequence's parameters are read in one loop, and while a write
-// runs the rows form a ring, so that a scroll blanks one row and moves none.
+// runs the rows form a ring, so that a scroll blanks one row and moves none. A long stretch of
+// plain text writes only the rows that stay on the screen.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -165,8 +166,8 @@ void UnrollRing(RingScreen& r) {
 #if defined(__SSE2__)
 // `count` glyphs (from 1 to 16) with the attribute, each width as two pieces that may overlap,
 // so a short run of ANSI art takes a few stores rather than a loop.
-[[gnu::always_inline]] inline void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count, uint8_t attr,
-                     __m128i attrs) {
+[[gnu::always_inline]] inline void CopyShortGlyphs(ScreenCell* cells, const char* glyphs, std::size_t count,
+                                                   uint8_t attr, __m128i attrs) {
   const auto cells8 = [&](std::size_t at) {
     const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(chars, attrs));
@@ -547,9 +548,8 @@ std::size_t RestartPoint(std::string_view bytes, std::size_t from, std::size_t e
 // has scrolled off by the stretch's end: what stays is written from there on rows scrolled in
 // blank in the one attribute, as on a cleared screen. Returns where the walk goes on.
 std::size_t PassScrolledRows(RingScreen& r, std::string_view bytes, std::size_t at) {
-  const void* const esc = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
-  const std::size_t end = esc != nullptr ? static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data())
-                                         : bytes.size();
+  const auto* const esc = static_cast<const char*>(std::memchr(bytes.data() + at, '\x1b', bytes.size() - at));
+  const std::size_t end = esc != nullptr ? static_cast<std::size_t>(esc - bytes.data()) : bytes.size();
   if (bytes.substr(end, 4) == "\x1b[2J") return end;
   const int rows = std::max(kScreenRows, 2 * kScreenRows - r.s.cursorRow);
   if (end - at < static_cast<std::size_t>(rows)) return at;
@@ -560,8 +560,8 @@ std::size_t PassScrolledRows(RingScreen& r, std::string_view bytes, std::size_t 
   return restart;
 }
 
-// Glyphs and controls from `at` on, until a byte opens a sequence; returns where the walk
-// stopped (the end, or just after the ESC).
+// Glyphs, controls and whole sequences from `at` on, until a sequence the table-driven walk
+// reads; returns where the walk stopped (the end, or just after that sequence's ESC).
 std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
   // Once a stretch, at its first line end: ANSI art's stretches end there at an ESC.
   bool lookAhead = bytes.size() - at >= kLookAheadMin;
@@ -571,6 +571,7 @@ std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
     at = end;
     if (at == bytes.size()) break;
     const char ch = bytes[at++];
+    static_assert(kStateTable[kGround]['\x1b'].action == Action::EnterEscape);
     if (ch == '\x1b') {
       const std::size_t after = WholeSequence(r, bytes, at);
       if (after == std::string_view::npos) {

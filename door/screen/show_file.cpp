@@ -61,8 +61,15 @@ constexpr auto kPlainBreaks = [] {
   return ByteClasses<bool>(table);
 }();
 
+// The breaks and the CRs: a stretch of plain lines is found in one pass over both.
+constexpr auto kPlainMarks = [] {
+  ByteClasses<bool>::Table table{};
+  for (int b = 0; b < 256; ++b) table[b] = ByteClass(kPlainBreaks, static_cast<char>(b));
+  table[static_cast<unsigned char>(kCr)] = true;
+  return ByteClasses<bool>(table);
+}();
+
 constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
-constexpr auto kCrs = MarkTable(std::string_view("\r"));
 
 // The bytes that may move the local cursor off its row by themselves: the controls and ESC.
 constexpr auto kControls = [] {
@@ -168,13 +175,14 @@ void FlushWhenLarge(ShownOutput& shown) {
   if (shown.block.size() >= kStretchLength) Flush(shown);
 }
 
-// Text that goes on as it is: joined to what waits, or on its own when nothing does.
+// Text that goes on as it is: joined to what waits, or on its own when nothing does or when it
+// would make the block large (then after the block, not copied into it).
 void ShowText(ShownOutput& shown, std::string_view text) {
-  if (shown.block.empty()) {
+  if (shown.block.empty() || shown.block.size() + text.size() >= kStretchLength) {
+    Flush(shown);
     SendShownText(text);
   } else {
     shown.block += text;
-    FlushWhenLarge(shown);
   }
 }
 
@@ -406,25 +414,15 @@ void ShowLine(ShownOutput& shown, std::string_view line) {
       });
 }
 
-// The first byte of `text` that makes its line other than plain: a screen code (an ESC that
-// starts no clear is none) or Ctrl-Z.
-std::size_t FirstBreak(std::string_view text) {
-  std::size_t at = 0;
-  for (;;) {
-    at += FindMarked(kPlainBreaks, text.substr(at));
-    if (at == text.size() || text[at] != kEsc || IsAnsiClear(text.substr(at))) return at;
-    ++at;
-  }
-}
-
-// The longest start of `text` made of whole lines that show as they are: no screen code, at most
-// a line's 255 characters, each ended by CR LF. What such lines show is their own bytes, so they
-// go on as one run.
+// The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
+// that starts no clear is none), no Ctrl-Z, at most a line's 255 characters, each ended by
+// CR LF. What such lines show is their own bytes, so they go on as one run.
 std::size_t PlainLines(std::string_view text) {
   // The last line of a stretch begins before its end and holds at most 255 characters.
-  const std::size_t stop = FirstBreak(text.substr(0, kStretchLength + kMaxTextLength + 1));
+  const std::string_view window = text.substr(0, kStretchLength + kMaxTextLength + 1);
   std::size_t done = 0;  // the end of the last whole plain line
-  ForEachMarked(kCrs, text.substr(0, stop), [&done, text](std::size_t at) {
+  ForEachMarked(kPlainMarks, window, [&done, text](std::size_t at) {
+    if (text[at] != kCr) return text[at] == kEsc && !IsAnsiClear(text.substr(at));
     if (at - done > kMaxTextLength || at + 1 == text.size() || text[at + 1] != kLf) return false;
     done = at + 2;
     return done < kStretchLength;

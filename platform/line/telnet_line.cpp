@@ -2,6 +2,9 @@
 
 #include <libtelnet.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -122,14 +125,38 @@ void TelnetCodec::Receive(std::string_view raw, std::string& data, std::string& 
   toLine_ = nullptr;
 }
 
-// The runs between 0xFF bytes go out whole, found by memchr rather than tested byte by byte.
+// Eight bytes at a time: a word is copied whole, and at its first 0xFF the doubling goes in and
+// the next word starts just after that byte.
 void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {
-  for (std::size_t iac; (iac = bytes.find('\xFF')) != std::string_view::npos;
-       bytes.remove_prefix(iac + 1)) {
-    toLine.append(bytes.data(), iac + 1);
-    toLine += '\xFF';
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  const std::size_t start = toLine.size();
+  toLine.resize(start + 2 * bytes.size());  // room for every byte doubled
+  char* out = toLine.data() + start;
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (end - in >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    std::memcpy(out, in, sizeof word);
+    // The high bit of each byte that was 0xFF, and of no other.
+    const std::uint64_t zero = ~word;
+    const std::uint64_t iacs = ~(((zero & kLows) + kLows) | zero | kLows);
+    if (iacs == 0) {
+      in += 8;
+      out += 8;
+      continue;
+    }
+    const int first = (std::endian::native == std::endian::little ? std::countr_zero(iacs)
+                                                                   : std::countl_zero(iacs)) / 8;
+    out[first + 1] = '\xFF';
+    out += first + 2;
+    in += first + 1;
   }
-  toLine.append(bytes);
+  for (; in != end; ++in) {
+    out[0] = out[1] = *in;
+    out += 1 + (*in == '\xFF');
+  }
+  toLine.resize(static_cast<std::size_t>(out - toLine.data()));
 }
 
 void TelnetCodec::OnData(std::string_view bytes) {

@@ -16,11 +16,6 @@ constexpr int kMostDorinfoLines = 20;
 constexpr int kCommTerminal = 1;
 constexpr int kCommTelnet = 2;
 
-std::string_view LastPart(std::string_view dosPath) {
-  const std::size_t separator = dosPath.find_last_of("/\\");
-  return separator == std::string_view::npos ? dosPath : dosPath.substr(separator + 1);
-}
-
 // A speed in digits as DORINFO line 5 gives it.
 std::string BaudText(std::string_view speed) {
   return speed.empty() ? std::string() : std::string(speed) + " BAUD,N,8,1";
@@ -93,8 +88,13 @@ bool LooksLikeDoorSys(const DropLines& lines) {
 
 }  // namespace
 
+std::string_view LastPathPart(std::string_view dosPath) {
+  const std::size_t separator = dosPath.find_last_of("/\\");
+  return separator == std::string_view::npos ? dosPath : dosPath.substr(separator + 1);
+}
+
 DropForm DropFormOfName(std::string_view dosPath) {
-  const std::string name = UpperText(LastPart(dosPath));
+  const std::string name = UpperText(LastPathPart(dosPath));
   if (name == DropFormName(DropForm::Door32Sys)) return DropForm::Door32Sys;
   if (name == DropFormName(DropForm::DoorSys)) return DropForm::DoorSys;
   return DropForm::Dorinfo;

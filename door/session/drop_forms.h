@@ -13,6 +13,8 @@ enum class DropForm { Dorinfo, Door32Sys, DoorSys };
 DropForm DropFormOfName(std::string_view dosPath);
 // "DORINFO1.DEF", "DOOR32.SYS" or "DOOR.SYS".
 std::string_view DropFormName(DropForm form);
+// The last part of a DOS path (after its last slash or backslash): the file's own name.
+std::string_view LastPathPart(std::string_view dosPath);
 
 struct DropFileRead {
   DropForm form = DropForm::Dorinfo;

@@ -22,19 +22,18 @@
 
 namespace {
 
-constexpr std::string_view kDorinfoName = "DORINFO1.DEF";
 constexpr const char* kDropFileSetting = "DOOR_DROPFILE";
 constexpr std::size_t kStartLineBlanks = 48;
 
 }  // namespace
 
 std::string DropFileName(const std::string& setting) {
-  if (setting.empty()) return std::string(kDorinfoName);
+  if (setting.empty()) return std::string(DropFormName(DropForm::Dorinfo));
   std::string hostPath;
   struct stat info;
   if (ResolveDosPath(setting, hostPath) == kDosOk && stat(hostPath.c_str(), &info) == 0 &&
       S_ISDIR(info.st_mode)) {
-    return setting + "/" + std::string(kDorinfoName);
+    return setting + "/" + std::string(DropFormName(DropForm::Dorinfo));
   }
   return setting;
 }

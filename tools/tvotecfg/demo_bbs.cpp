@@ -203,5 +203,6 @@ bool WriteDemoDorinfo(std::string_view command, DemoRole role) {
   caller.location = "Springfield";
   caller.security = demo.security;
   caller.port = 0;
-  return Write(command, "DORINFO1.DEF", DropFileText(DropForm::Dorinfo, caller));
+  return Write(command, std::string(DropFormName(DropForm::Dorinfo)),
+               DropFileText(DropForm::Dorinfo, caller));
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/files/dos_file.h"
+#include "door/session/drop_forms.h"
 #include "door/session/start_up.h"
 #include "tools/tvotecfg/command_line.h"
 #include "tools/tvotecfg/config_file.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr std::string_view kDropFileName = "DORINFO1.DEF";
 
 struct HostFile {
   std::string path;  // "" when missing
@@ -345,15 +345,16 @@ void CheckDropFile(Findings& findings) {
   const std::string dropFile = DropFileName(named);
   const HostFile file = Find(dropFile);
   if (file.path.empty()) {
-    const std::string where = named.empty() ? std::string(kDropFileName) + " in the door directory"
+    const std::string dorinfo(DropFormName(DropForm::Dorinfo));
+    const std::string where = named.empty() ? dorinfo + " in the door directory"
                               : dropFile == named ? named
-                                                  : std::string(kDropFileName) + " in " + named;
+                                                  : dorinfo + " in " + named;
     findings.Note("there is no " + where +
                   ": that is normal between calls, since the BBS writes one for each call "
                   "(or DOOR_DROPFILE names a node's own)");
     return;
   }
-  CheckDropFileText(file, dropFile.substr(dropFile.find_last_of("\\/") + 1), findings);
+  CheckDropFileText(file, LastPathPart(dropFile), findings);
 }
 
 // Names the door directory holds in two spellings: only one of them is the file the door

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -59,14 +60,39 @@ bool AllAscii(std::string_view bytes) {
   return (any & kHighBits) == 0;
 }
 
+// Each coding as one word, its four bytes in order: the coding, then its length.
+constexpr auto kLineWords = [] {
+  std::array<uint32_t, 256> words{};
+  for (int b = 0; b < 256; ++b) words[b] = std::bit_cast<uint32_t>(kLineUtf8[b].bytes);
+  return words;
+}();
+
 // Stores the coding of `byte` at `to` (four bytes written), returns the end of its coding.
 [[gnu::always_inline]] inline char* PutGlyph(char* to, char byte) {
-  const Utf8Glyph& glyph = kLineUtf8[static_cast<uint8_t>(byte)];
-  std::memcpy(to, glyph.bytes.data(), glyph.bytes.size());
-  return to + glyph.size();
+  const uint32_t word = kLineWords[static_cast<uint8_t>(byte)];
+  std::memcpy(to, &word, sizeof word);
+  return to + (std::endian::native == std::endian::little ? word >> 24 : word & 0xFF);
 }
 
 }  // namespace
+
+char* PutCp437AsUtf8(std::string_view cp437, char* out) {
+  const char* from = cp437.data();
+  const char* const end = from + cp437.size();
+  // Eight bytes at a step: copied whole when all are ASCII, else glyph by glyph.
+  for (; end - from >= 8; from += 8) {
+    const uint64_t word = Word(from);
+    if ((word & kHighBits) == 0) {
+      std::memcpy(out, &word, sizeof word);
+      out += sizeof word;
+      continue;
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) out = PutGlyph(out, from[k]);
+  }
+  while (from != end) out = PutGlyph(out, *from++);
+  return out;
+}
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
   if (AllAscii(cp437)) {
@@ -74,23 +100,9 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
     return;
   }
   const std::size_t start = out.size();
-  // At most three bytes a byte, and each store writes up to three past its coding.
-  out.resize(start + 3 * cp437.size() + 3);
-  char* to = out.data() + start;
-  const char* from = cp437.data();
-  const char* const end = from + cp437.size();
-  for (; end - from >= 8; from += 8) {
-    const uint64_t word = Word(from);
-    if ((word & kHighBits) == 0) {
-      std::memcpy(to, &word, sizeof word);
-      to += sizeof word;
-      continue;
-    }
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) to = PutGlyph(to, from[k]);
-  }
-  while (from != end) to = PutGlyph(to, *from++);
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  out.resize(start + Cp437AsUtf8Room(cp437.size()));
+  char* const end = PutCp437AsUtf8(cp437, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void Utf8ToCp437::Decode(std::string_view utf8, std::string& out) {

@@ -2,10 +2,17 @@
 
 #include <libtelnet.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/line/cpu_features.h"
+
+#if defined(TVOTE_X86_VECTORS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -125,15 +132,12 @@ void TelnetCodec::Receive(std::string_view raw, std::string& data, std::string& 
   toLine_ = nullptr;
 }
 
+namespace {
+
 // Eight bytes at a time: a word is copied whole, and at its first 0xFF the doubling goes in and
-// the next word starts just after that byte.
-void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {
+// the next word starts just after that byte. Stops with fewer than eight bytes left.
+char* EscapeWords(const char*& in, const char* end, char* out) {
   constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-  const std::size_t start = toLine.size();
-  toLine.resize(start + 2 * bytes.size());  // room for every byte doubled
-  char* out = toLine.data() + start;
-  const char* in = bytes.data();
-  const char* const end = in + bytes.size();
   while (end - in >= 8) {
     std::uint64_t word;
     std::memcpy(&word, in, sizeof word);
@@ -152,11 +156,72 @@ void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {
     out += first + 2;
     in += first + 1;
   }
+  return out;
+}
+
+#if defined(TVOTE_X86_VECTORS)
+// For each pattern of 0xFF places in eight bytes: the shuffle that widens them by a second copy
+// of each 0xFF.
+constexpr auto kWidenings = [] {
+  std::array<std::array<std::uint8_t, 16>, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::size_t k = 0;
+    for (std::uint8_t j = 0; j < 8; ++j) {
+      table[mask][k++] = j;
+      if ((mask >> j & 1) != 0) table[mask][k++] = j;
+    }
+    while (k < 16) table[mask][k++] = 0x80;
+  }
+  return table;
+}();
+
+// 32 bytes at a step: copied whole without an 0xFF, else widened eight at a time through a
+// shuffle, without a branch on where the 0xFFs stand. Stops with fewer than 32 bytes left.
+[[gnu::target("avx2")]] char* EscapeAvx2(const char*& in, const char* end, char* out) {
+  const __m256i iac = _mm256_set1_epi8(static_cast<char>(0xFF));
+  while (end - in >= 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    auto iacs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, iac)));
+    if (iacs == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
+      in += 32;
+      out += 32;
+      continue;
+    }
+    for (int eighth = 0; eighth < 4; ++eighth, in += 8, iacs >>= 8) {
+      const unsigned mask = iacs & 0xFF;
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+      const __m128i widen =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWidenings[mask].data()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, widen));
+      out += 8 + std::popcount(mask);
+    }
+  }
+  return out;
+}
+#endif
+
+}  // namespace
+
+char* TelnetCodec::PutEscaped(std::string_view bytes, char* out) {
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+#if defined(TVOTE_X86_VECTORS)
+  if (HaveAvx2()) out = EscapeAvx2(in, end, out);
+#endif
+  out = EscapeWords(in, end, out);
   for (; in != end; ++in) {
     out[0] = out[1] = *in;
     out += 1 + (*in == '\xFF');
   }
-  toLine.resize(static_cast<std::size_t>(out - toLine.data()));
+  return out;
+}
+
+void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {
+  const std::size_t start = toLine.size();
+  toLine.resize(start + EscapedRoom(bytes.size()));
+  char* const end = PutEscaped(bytes, toLine.data() + start);
+  toLine.resize(static_cast<std::size_t>(end - toLine.data()));
 }
 
 void TelnetCodec::OnData(std::string_view bytes) {

@@ -28,6 +28,10 @@ class TelnetCodec {
   void Receive(std::string_view raw, std::string& data, std::string& toLine);
   // The door's bytes, escaped for the line (each 0xFF doubled), appended to `toLine`.
   static void Send(std::string_view bytes, std::string& toLine);
+  // The same escaped bytes stored at `out`, which has room for EscapedRoom(bytes.size()) bytes;
+  // returns the end of what was stored.
+  static char* PutEscaped(std::string_view bytes, char* out);
+  static constexpr std::size_t EscapedRoom(std::size_t size) { return 2 * size + 16; }
 
   // Called by the protocol parser.
   void OnData(std::string_view bytes);

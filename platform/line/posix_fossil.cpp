@@ -126,7 +126,9 @@ uint16_t PosixFossil::Activate(uint16_t port) {
       cleanupHandle_ = RegisterPlatformCleanup([this] { FinishRun(); });
       if (EnvSwitch("DOOR_TELNET", "ON") || (handed && handed_->telnet)) {
         telnet_.emplace();
-        telnet_->Start(transmit_);
+        std::string requests;
+        telnet_->Start(requests);
+        transmit_.Append(requests);
         FlushAvailable();
       }
     }
@@ -148,7 +150,9 @@ int PosixFossil::InputDescriptor() const {
 void PosixFossil::Decode(std::string_view raw) {
   std::string data;
   if (telnet_) {
-    telnet_->Receive(raw, data, transmit_);
+    std::string answers;
+    telnet_->Receive(raw, data, answers);
+    transmit_.Append(answers);
   } else {
     data.assign(raw);
   }
@@ -164,15 +168,16 @@ void PosixFossil::Decode(std::string_view raw) {
 }
 
 void PosixFossil::Encode(std::string_view bytes) {
-  // Run by run straight into the transmit buffer. UTF-8 never holds an 0xFF, so on a UTF-8 line
-  // telnet has nothing to double.
+  // Run by run coded straight into the transmit buffer. UTF-8 never holds an 0xFF, so on a
+  // UTF-8 line telnet has nothing to double.
   clearHome_.Pass(bytes, [this](std::string_view run) {
     if (utf8_) {
-      AppendCp437AsUtf8(run, transmit_);
+      transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
     } else if (telnet_) {
-      TelnetCodec::Send(run, transmit_);
+      transmit_.Filled(
+          TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
     } else {
-      transmit_.append(run);
+      transmit_.Append(run);
     }
   });
 }
@@ -208,15 +213,16 @@ void PosixFossil::ReadAvailable() {
 
 void PosixFossil::FlushAvailable() {
   while (!transmit_.empty() && !lineGone_ && !writeFailed_) {
-    int fd = line_->OutputFd();
-    ssize_t n = useSend_ ? send(fd, transmit_.data(), transmit_.size(), MSG_NOSIGNAL)
-                         : write(fd, transmit_.data(), transmit_.size());
+    const int fd = line_->OutputFd();
+    const std::string_view waiting = transmit_.Waiting();
+    const ssize_t n = useSend_ ? send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL)
+                               : write(fd, waiting.data(), waiting.size());
     if (n < 0 && useSend_ && errno == ENOTSOCK) {
       useSend_ = false;
       continue;
     }
     if (n > 0) {
-      transmit_.erase(0, static_cast<std::size_t>(n));
+      transmit_.Sent(static_cast<std::size_t>(n));
       stalled_ = false;
       continue;
     }
@@ -233,7 +239,7 @@ void PosixFossil::FlushAvailable() {
     }
   }
   // Bytes for a line that is gone are dropped, as a modem drops them without carrier.
-  if (lineGone_) transmit_.clear();
+  if (lineGone_) transmit_.Clear();
 }
 
 uint16_t PosixFossil::BufferedStatus() const {
@@ -373,5 +379,5 @@ void PosixFossil::Drain() {
   if (!line_) return;
   FlushAvailable();
   WaitUntilBelow(1);
-  if (lineGone_) transmit_.clear();
+  if (lineGone_) transmit_.Clear();
 }

@@ -16,6 +16,7 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/line/line_device.h"
 #include "platform/line/telnet_line.h"
+#include "platform/line/transmit_buffer.h"
 #include "platform/run/event_wait.h"
 #include "platform/run/handed_over.h"
 #include "util/key_sequences.h"
@@ -76,7 +77,7 @@ class PosixFossil : public FossilDriver {
   std::optional<Utf8ToCp437> utf8_;
   KeySequenceFilter keyFilter_;  // the caller's sequences are dropped
   ClearHomeFilter clearHome_;
-  std::string transmit_;           // encoded bytes not yet written
+  TransmitBuffer transmit_;        // encoded bytes not yet written
   std::deque<uint8_t> received_;   // decoded bytes not yet taken
   // The line refused bytes and has taken none since stalledSinceMs_: the send bound runs
   // from that moment.

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "platform/line/cp437_utf8.h"
 #include "platform/line/posix_fossil.h"
 #include "platform/line/telnet_line.h"
+#include "platform/line/transmit_buffer.h"
 #include "support/case_name.h"
 #include "support/line_reference.h"
 #include "support/scoped_env.h"
@@ -128,6 +130,49 @@ TEST(LineCodingTest, TelnetDoublesEvery0xFFWhereverItStands) {
   }
 }
 
+TEST(LineCodingTest, TelnetDoublesRunsOf0xFFAtEveryPlaceOfAStep) {
+  // Runs of one to nine 0xFFs starting at each place of texts as long as one, two and three
+  // steps of the wide path and a bit: the edges of its 32 and 8 bytes, and the short tails.
+  for (std::size_t size : {31, 32, 33, 40, 64, 70, 97}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (std::size_t run = 1; run <= 9 && at + run <= size; run += 2) {
+        std::string text(size, 'x');
+        text.replace(at, run, run, '\xFF');
+        std::string out = "kept";
+        TelnetCodec::Send(text, out);
+        EXPECT_EQ(out, "kept" + ByteAtATime(text, {"telnet", false, false, true}))
+            << run << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
+TEST(TransmitBufferTest, WhatIsLeftAfterShortWritesStaysInOrderAsItGrows) {
+  // Written a little at a time and refilled by pieces larger than the room left, so the bytes
+  // not yet written move to the front and the buffer grows while some are still waiting.
+  TransmitBuffer buffer;
+  std::string expected;
+  std::string written;
+  for (std::size_t round = 0; round < 40; ++round) {
+    const std::string piece(round * 997 % 5000 + 1, static_cast<char>('a' + round % 26));
+    if (round % 3 == 0) {
+      buffer.Append(piece);
+    } else {
+      char* at = buffer.Room(piece.size() + round);
+      piece.copy(at, piece.size());
+      buffer.Filled(at + piece.size());
+    }
+    expected += piece;
+    const std::size_t count = buffer.size() * (round % 4) / 4;
+    written += buffer.Waiting().substr(0, count);
+    buffer.Sent(count);
+  }
+  written += buffer.Waiting();
+  buffer.Sent(buffer.size());
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(written, expected);
+}
+
 TEST(Cp437Utf8Test, EveryGlyphComesBackAsItsByteAndItsNeighboursAreDropped) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const char32_t glyph = Cp437Glyph(static_cast<uint8_t>(b));
@@ -149,17 +194,17 @@ TEST(Cp437Utf8Test, EveryGlyphComesBackAsItsByteAndItsNeighboursAreDropped) {
   }
 }
 
-// Everything the far end of a socketpair receives, read on its own thread until `size` bytes
-// have come, the line ends or it has been quiet for long.
+// Everything the far end of a socketpair receives, read on its own thread `chunk` bytes at most
+// at a time until `size` bytes have come, the line ends or it has been quiet for long.
 class FarEnd {
  public:
-  FarEnd(int fd, std::size_t size)
-      : thread_([this, fd, size] {
+  FarEnd(int fd, std::size_t size, std::size_t chunk)
+      : thread_([this, fd, size, chunk] {
           char buffer[65536];
           while (got_.size() < size) {
             pollfd pfd{fd, POLLIN, 0};
             if (poll(&pfd, 1, 30000) <= 0) return;
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            const ssize_t n = recv(fd, buffer, std::min(chunk, sizeof buffer), 0);
             if (n <= 0) return;
             got_.append(buffer, static_cast<std::size_t>(n));
           }
@@ -177,49 +222,66 @@ class FarEnd {
   std::thread thread_;
 };
 
+// A socket as the line has it, and one with small buffers read a little at a time: the line
+// often takes part of a write or none, and the rest waits in the transmit buffer.
+struct Wire {
+  const char* name;
+  int buffer;  // SO_SNDBUF and SO_RCVBUF; 0 leaves the system's
+  std::size_t readChunk;
+};
+
 TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
   const Coding codings[] = {{"plain", true, false, false},
                             {"telnet", true, false, true},
                             {"UTF-8", true, true, false},
                             {"telnet and UTF-8", true, true, true}};
-  for (const Coding& coding : codings) {
-    for (const Content& content : Contents()) {
-      int fds[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-      std::string expected = coding.telnet ? std::string(kTelnetStart) : "";
-      expected += ByteAtATime(content.bytes, coding);
-      {
-        ScopedEnv com("DOOR_COM1", "fd:" + std::to_string(fds[1]));
-        ScopedEnv telnet("DOOR_TELNET", coding.telnet ? "ON" : "OFF");
-        ScopedEnv charset("DOOR_CHARSET", coding.utf8 ? "UTF-8" : "CP437");
-        FarEnd far(fds[0], expected.size());
-        PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
-        FossilRegs regs;
-        regs.ax = kFossilInit1C << 8;
-        ASSERT_EQ(fossil.Call(regs), kFossilSignature);
-        // Blocks of many sizes, the smallest pieces one byte at a time as function 01h.
-        std::size_t k = 0;
-        for (std::string_view piece : Pieces(content.bytes, {3, 4096, 1, 700, 2, 65536, 13})) {
-          if (++k % 3 == 0) {
-            for (char c : piece) {
-              regs.ax = static_cast<uint16_t>(kFossilTransmit << 8 | static_cast<uint8_t>(c));
-              ASSERT_EQ(fossil.Call(regs) & kFossilSendFailed, 0);
-            }
-            continue;
-          }
-          while (!piece.empty()) {
-            const FossilBlockWrite wrote = fossil.WriteBlock(0, piece);
-            ASSERT_EQ(wrote.status & kFossilSendFailed, 0);
-            piece.remove_prefix(wrote.taken);
+  const Wire wires[] = {{"socket", 0, 65536}, {"short writes", 4096, 1500}};
+  for (const Wire& wire : wires) {
+    for (const Coding& coding : codings) {
+      for (const Content& content : Contents()) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        if (wire.buffer > 0) {
+          for (int fd : fds) {
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wire.buffer, sizeof wire.buffer);
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wire.buffer, sizeof wire.buffer);
           }
         }
-        fossil.Drain();
-        shutdown(fds[1], SHUT_WR);  // all has been sent: the far end reads to the end
-        EXPECT_EQ(far.Received(), expected)
-            << coding.name << ", " << ScreenContentName(content.kind);
+        std::string expected = coding.telnet ? std::string(kTelnetStart) : "";
+        expected += ByteAtATime(content.bytes, coding);
+        {
+          ScopedEnv com("DOOR_COM1", "fd:" + std::to_string(fds[1]));
+          ScopedEnv telnet("DOOR_TELNET", coding.telnet ? "ON" : "OFF");
+          ScopedEnv charset("DOOR_CHARSET", coding.utf8 ? "UTF-8" : "CP437");
+          FarEnd far(fds[0], expected.size(), wire.readChunk);
+          PosixFossil fossil(NoteHandedOver(), OutputWaitHooks{});
+          FossilRegs regs;
+          regs.ax = kFossilInit1C << 8;
+          ASSERT_EQ(fossil.Call(regs), kFossilSignature);
+          // Blocks of many sizes, the smallest pieces one byte at a time as function 01h.
+          std::size_t k = 0;
+          for (std::string_view piece : Pieces(content.bytes, {3, 4096, 1, 700, 2, 65536, 13})) {
+            if (++k % 3 == 0) {
+              for (char c : piece) {
+                regs.ax = static_cast<uint16_t>(kFossilTransmit << 8 | static_cast<uint8_t>(c));
+                ASSERT_EQ(fossil.Call(regs) & kFossilSendFailed, 0);
+              }
+              continue;
+            }
+            while (!piece.empty()) {
+              const FossilBlockWrite wrote = fossil.WriteBlock(0, piece);
+              ASSERT_EQ(wrote.status & kFossilSendFailed, 0);
+              piece.remove_prefix(wrote.taken);
+            }
+          }
+          fossil.Drain();
+          shutdown(fds[1], SHUT_WR);  // all has been sent: the far end reads to the end
+          EXPECT_EQ(far.Received(), expected)
+              << wire.name << ", " << coding.name << ", " << ScreenContentName(content.kind);
+        }
+        close(fds[0]);
+        close(fds[1]);
       }
-      close(fds[0]);
-      close(fds[1]);
     }
   }
 }

@@ -1,5 +1,6 @@
 // The caller's line codings on any bytes cut into any pieces: the home after each clear, UTF-8
-// and telnet's doubled 0xFF, run over the pieces, give what the byte-at-a-time definition gives.
+// and telnet's doubled 0xFF, run over the pieces, give what the byte-at-a-time definition gives;
+// appended to strings, and coded in place into a transmit buffer that short writes empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "platform/line/clear_home.h"
 #include "platform/line/cp437_utf8.h"
 #include "platform/line/telnet_line.h"
+#include "platform/line/transmit_buffer.h"
 #include "support/line_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -21,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                             {"telnet and UTF-8", true, true, true}};
   for (const line_reference::Coding& coding : codings) {
     ClearHomeFilter filter;
+    ClearHomeFilter inPlaceFilter;
+    TransmitBuffer transmit;
+    std::string written;
     std::string out;
     // Each piece's size follows from the first input byte and the byte the piece starts with.
     for (std::size_t at = 0; at < door.size();) {
@@ -38,9 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           out += coded;
         }
       });
+      inPlaceFilter.Pass(door.substr(at, piece), [&](std::string_view run) {
+        if (coding.utf8) {
+          transmit.Filled(PutCp437AsUtf8(run, transmit.Room(Cp437AsUtf8Room(run.size()))));
+        } else if (coding.telnet) {
+          transmit.Filled(
+              TelnetCodec::PutEscaped(run, transmit.Room(TelnetCodec::EscapedRoom(run.size()))));
+        } else {
+          transmit.Append(run);
+        }
+      });
+      // A short write takes a part of what waits, as much as the piece's first byte says.
+      const std::size_t taken = transmit.size() * static_cast<uint8_t>(door[at]) / 255;
+      written += transmit.Waiting().substr(0, taken);
+      transmit.Sent(taken);
       at += piece;
     }
-    if (out != line_reference::ByteAtATime(door, coding)) std::abort();
+    written += transmit.Waiting();
+    const std::string expected = line_reference::ByteAtATime(door, coding);
+    if (out != expected || written != expected) std::abort();
   }
   return 0;
 }

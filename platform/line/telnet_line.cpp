@@ -134,9 +134,16 @@ void TelnetCodec::Receive(std::string_view raw, std::string& data, std::string& 
 
 namespace {
 
+// Where a step of the escaping stopped: the next byte to escape and where it goes. Returned, not
+// passed by reference, so that the stores of bytes need not be taken to move the pointers.
+struct Escaping {
+  const char* in;
+  char* out;
+};
+
 // Eight bytes at a time: a word is copied whole, and at its first 0xFF the doubling goes in and
 // the next word starts just after that byte. Stops with fewer than eight bytes left.
-char* EscapeWords(const char*& in, const char* end, char* out) {
+Escaping EscapeWords(const char* in, const char* end, char* out) {
   constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
   while (end - in >= 8) {
     std::uint64_t word;
@@ -156,7 +163,7 @@ char* EscapeWords(const char*& in, const char* end, char* out) {
     out += first + 2;
     in += first + 1;
   }
-  return out;
+  return {in, out};
 }
 
 #if defined(TVOTE_X86_VECTORS)
@@ -175,21 +182,29 @@ constexpr auto kWidenings = [] {
   return table;
 }();
 
-// 32 bytes at a step: copied whole without an 0xFF, else widened eight at a time through a
-// shuffle, without a branch on where the 0xFFs stand. Stops with fewer than 32 bytes left.
-[[gnu::target("avx2")]] char* EscapeAvx2(const char*& in, const char* end, char* out) {
-  const __m256i iac = _mm256_set1_epi8(static_cast<char>(0xFF));
-  while (end - in >= 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    auto iacs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, iac)));
+// A bit for each 0xFF of 32 bytes.
+[[gnu::target("avx2")]] inline std::uint64_t IacsIn(__m256i bytes) {
+  const __m256i iacs = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xFF)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(iacs));
+}
+
+// 64 bytes at a step: copied whole without an 0xFF, else widened eight at a time through a
+// shuffle, with no branch on where the 0xFFs stand (in art they are too common and too
+// scattered to guess). Stops with fewer than 64 bytes left.
+[[gnu::target("avx2")]] Escaping EscapeAvx2(const char* in, const char* end, char* out) {
+  while (end - in >= 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+    std::uint64_t iacs = IacsIn(low) | IacsIn(high) << 32;
     if (iacs == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
-      in += 32;
-      out += 32;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
+      in += 64;
+      out += 64;
       continue;
     }
-    for (int eighth = 0; eighth < 4; ++eighth, in += 8, iacs >>= 8) {
-      const unsigned mask = iacs & 0xFF;
+    for (int eighth = 0; eighth < 8; ++eighth, in += 8, iacs >>= 8) {
+      const auto mask = static_cast<unsigned>(iacs & 0xFF);
       const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
       const __m128i widen =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWidenings[mask].data()));
@@ -197,24 +212,24 @@ constexpr auto kWidenings = [] {
       out += 8 + std::popcount(mask);
     }
   }
-  return out;
+  return {in, out};
 }
 #endif
 
 }  // namespace
 
 char* TelnetCodec::PutEscaped(std::string_view bytes, char* out) {
-  const char* in = bytes.data();
-  const char* const end = in + bytes.size();
+  Escaping at{bytes.data(), out};
+  const char* const end = bytes.data() + bytes.size();
 #if defined(TVOTE_X86_VECTORS)
-  if (HaveAvx2()) out = EscapeAvx2(in, end, out);
+  if (HaveAvx2()) at = EscapeAvx2(at.in, end, at.out);
 #endif
-  out = EscapeWords(in, end, out);
-  for (; in != end; ++in) {
-    out[0] = out[1] = *in;
-    out += 1 + (*in == '\xFF');
+  at = EscapeWords(at.in, end, at.out);
+  for (; at.in != end; ++at.in) {
+    at.out[0] = at.out[1] = *at.in;
+    at.out += 1 + (*at.in == '\xFF');
   }
-  return out;
+  return at.out;
 }
 
 void TelnetCodec::Send(std::string_view bytes, std::string& toLine) {

@@ -131,9 +131,9 @@ TEST(LineCodingTest, TelnetDoublesEvery0xFFWhereverItStands) {
 }
 
 TEST(LineCodingTest, TelnetDoublesRunsOf0xFFAtEveryPlaceOfAStep) {
-  // Runs of one to nine 0xFFs starting at each place of texts as long as one, two and three
-  // steps of the wide path and a bit: the edges of its 32 and 8 bytes, and the short tails.
-  for (std::size_t size : {31, 32, 33, 40, 64, 70, 97}) {
+  // Runs of one to nine 0xFFs starting at each place of texts around one and two steps of the
+  // wide path: the edges of its 64 and 8 bytes, and the short tails.
+  for (std::size_t size : {31, 32, 33, 40, 63, 64, 65, 70, 97, 129, 140}) {
     for (std::size_t at = 0; at < size; ++at) {
       for (std::size_t run = 1; run <= 9 && at + run <= size; run += 2) {
         std::string text(size, 'x');

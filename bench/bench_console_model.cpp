@@ -1,5 +1,5 @@
-// The local screen model alone: ConsoleWrite of 4 MiB of each kind of screen, in 16 KiB writes
-// and in 256-byte writes, against the byte-at-a-time interpreter given the same bytes in the same
+// The local screen model alone: ConsoleWrite of 4 MiB of each kind of screen, in 256 KiB, 64 KiB,
+// 16 KiB and 256-byte writes, against the byte-at-a-time interpreter given the same bytes in the same
 // writes; the two alternate within every round, and each row gives min / median / max.
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +16,9 @@
 namespace {
 
 constexpr std::size_t kScreenBytes = 4 << 20;
-// The door hands the local screen stretches of plain lines up to 16 KiB, and short pieces
-// between codes.
-constexpr std::size_t kWriteSizes[] = {16 * 1024, 256};
+// The console hands the local screen what it gathered, up to 256 KiB at a time; the door's
+// stretches of plain lines are up to 16 KiB, and short pieces lie between codes.
+constexpr std::size_t kWriteSizes[] = {256 * 1024, 64 * 1024, 16 * 1024, 256};
 // Each row must reach this rate: a few cycles a byte.
 constexpr double kGoalMBs = 1000;
 

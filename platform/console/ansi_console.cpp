@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -400,11 +401,21 @@ constexpr std::array<SgrChange, kSgrCodes> kSgrTable = BuildSgrTable();
   if (static_cast<unsigned>(code) - 7 < 2) ReverseOrConceal(attr, code);
 }
 
-void SelectGraphicRendition(RingScreen& r) {
-  const AnsiParser& p = r.s.parser;
-  uint8_t attr = r.s.attr;
+// An SGR sequence's codes in turn; none at all is a reset.
+void ApplySgrParams(uint8_t& attr, const AnsiParser& p) {
   if (p.paramCount == 0) ApplySgr(attr, 0);
   for (int i = 0; i < p.paramCount; ++i) ApplySgr(attr, p.params[i]);
+}
+
+// The SGR sequence leaves an attribute that owes nothing to the one before it.
+bool SgrResets(const AnsiParser& p) {
+  const auto codes = std::span(p.params).first(static_cast<std::size_t>(p.paramCount));
+  return p.paramCount == 0 || std::ranges::find(codes, 0) != codes.end();
+}
+
+void SelectGraphicRendition(RingScreen& r) {
+  uint8_t attr = r.s.attr;
+  ApplySgrParams(attr, r.s.parser);
   r.s.attr = attr;
 }
 
@@ -509,36 +520,47 @@ std::size_t WholeSequence(RingScreen& r, std::string_view bytes, std::size_t at)
 // Looking ahead costs a few scans of the stretch; in short writes it never finds rows to pass.
 constexpr std::size_t kLookAheadMin = kScreenCells;
 
-// Where, in [from, end) of a stretch with no ESC, the rows that stay on the screen can be
-// written from a blank one: at the last form feed, or at a CR (column 1) with at least `rows`
-// line feeds after it. Searched backward from the end; npos when there is no such place.
-std::size_t RestartPoint(std::string_view bytes, std::size_t from, std::size_t end, int rows) {
-  int lineFeeds = 0;
-  const auto found = [&](std::size_t i) {
-    const char b = bytes[i];
-    if (b == '\n') ++lineFeeds;
-    return b == '\f' || (b == '\r' && lineFeeds >= rows);
-  };
+// Calls `done` with each line feed, CR, form feed and ESC of [from, end), from the last back,
+// until it returns true.
+template <typename Done>
+void ScanMarksBackward(std::string_view bytes, std::size_t from, std::size_t end, Done done) {
   std::size_t i = end;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i ff = _mm_set1_epi8('\f');
+  const __m128i esc = _mm_set1_epi8('\x1b');
   for (; i >= from + 16; i -= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i - 16));
     auto marks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ff))));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, esc)))));
     while (marks != 0) {
       const int last = std::bit_width(marks) - 1;
-      if (found(i - 16 + last)) return i - 16 + last;
+      if (done(i - 16 + last)) return;
       marks &= ~(1u << last);
     }
   }
 #endif
   for (; i > from; --i) {
-    if (found(i - 1)) return i - 1;
+    const char b = bytes[i - 1];
+    if ((b == '\n' || b == '\r' || b == '\f' || b == '\x1b') && done(i - 1)) return;
   }
-  return std::string_view::npos;
+}
+
+// Where, in [from, end) of a stretch with no ESC, the rows that stay on the screen can be
+// written from a blank one: at the last form feed, or at a CR (column 1) with at least `rows`
+// line feeds after it. Searched backward from the end; npos when there is no such place.
+std::size_t RestartPoint(std::string_view bytes, std::size_t from, std::size_t end, int rows) {
+  int lineFeeds = 0;
+  std::size_t restart = std::string_view::npos;
+  ScanMarksBackward(bytes, from, end, [&](std::size_t i) {
+    const char b = bytes[i];
+    if (b == '\n') ++lineFeeds;
+    if (b == '\f' || (b == '\r' && lineFeeds >= rows)) restart = i;
+    return restart != std::string_view::npos;
+  });
+  return restart;
 }
 
 // In a stretch with no ESC the cursor never moves up and the attribute stays, so rows that
@@ -598,18 +620,13 @@ std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
   return at;
 }
 
-// The bytes of a CSI sequence from `at` on, its parameters gathered in one loop: the one being
-// read stays in `value` until a separator or the sequence's end (with no parameter yet it is
-// the first, still 0). Returns where the walk stopped: the end, just after the final byte, or
-// at a byte that abandoned the sequence and is to be read as text.
-[[gnu::always_inline]] inline std::size_t CsiWalk(RingScreen& r, std::string_view bytes,
-                                                  std::size_t at, int count, int value) {
-  AnsiParser& p = r.s.parser;
+// The bytes of a CSI sequence from `at` on taken into the parameters of `p`, in one loop: the
+// one being read stays in `value` until a separator or the sequence's end (with no parameter
+// yet it is the first, still 0). Returns where the sequence ended (at its final byte or at the
+// byte that abandoned it) or the end of `bytes` while it is still open.
+[[gnu::always_inline]] inline std::size_t ReadCsi(AnsiParser& p, std::string_view bytes, std::size_t at,
+                                                  int count, int value) {
   int slot = std::max(count, 1) - 1;
-  const auto finish = [&] {
-    p.params[slot] = value;
-    p.paramCount = count;
-  };
   for (; at < bytes.size(); ++at) {
     const auto b = static_cast<uint8_t>(bytes[at]);
     const Action action = kStateTable[kCsi][b].action;
@@ -627,15 +644,27 @@ std::size_t GroundWalk(RingScreen& r, std::string_view bytes, std::size_t at) {
     } else if (action == Action::Private) {
       p.private_ = true;
     } else if (action != Action::Ignore) {
-      finish();
-      p.state = kGround;
-      if (action != Action::Dispatch) return at;
-      DispatchCsi(r, b);
-      return at + 1;
+      break;
     }
   }
-  finish();
+  p.params[slot] = value;
+  p.paramCount = count;
   return at;
+}
+
+// The bytes of a CSI sequence from `at` on, read and carried out. Returns where the walk
+// stopped: the end, just after the final byte, or at a byte that abandoned the sequence and is
+// to be read as text.
+[[gnu::always_inline]] inline std::size_t CsiWalk(RingScreen& r, std::string_view bytes,
+                                                  std::size_t at, int count, int value) {
+  AnsiParser& p = r.s.parser;
+  at = ReadCsi(p, bytes, at, count, value);
+  if (at == bytes.size()) return at;
+  p.state = kGround;
+  const auto b = static_cast<uint8_t>(bytes[at]);
+  if (kStateTable[kCsi][b].action != Action::Dispatch) return at;
+  DispatchCsi(r, b);
+  return at + 1;
 }
 
 // The bytes of an open sequence from `at` on; returns where the walk stopped.
@@ -656,6 +685,243 @@ std::size_t SequenceWalk(RingScreen& r, std::string_view bytes, std::size_t at) 
   return CsiWalk(r, bytes, at + 1, 0, 0);
 }
 
+// The write from `at` on, in whichever state the parser is; returns the end.
+std::size_t Walk(RingScreen& r, std::string_view bytes, std::size_t at) {
+  while (at < bytes.size()) {
+    at = r.s.parser.state == kGround ? GroundWalk(r, bytes, at) : SequenceWalk(r, bytes, at);
+  }
+  return at;
+}
+
+// A sequence read whole from its ESC, as the walk reads it.
+struct SequenceRead {
+  std::size_t end;    // just after it, or at the byte that abandoned it
+  bool csi;           // ESC [: the parameters record now holds its parameters
+  uint8_t final = 0;  // the final byte of a CSI sequence carried out (not private); 0 for any other
+};
+
+// The sequence whose ESC is at `esc`, its parameters taken into `p` as the walk takes them.
+SequenceRead ReadSequence(AnsiParser& p, std::string_view bytes, std::size_t esc) {
+  if (esc + 1 >= bytes.size() || bytes[esc + 1] != '[') return {esc + 1, false};
+  ClearParams(p);
+  const std::size_t end = ReadCsi(p, bytes, esc + 2, 0, 0);
+  if (end == bytes.size()) return {end, true};
+  const auto b = static_cast<uint8_t>(bytes[end]);
+  if (kStateTable[kCsi][b].action != Action::Dispatch || p.private_) return {end, true};
+  return {end + 1, true, b};
+}
+
+// Every ESC starts a sequence of its own whatever the parser's state (an open one is abandoned
+// and the ESC read again), and CR, LF and FF are the same control in every state, so the bytes
+// after a place can be told apart from the end back. Whatever the cursor's row after a CR,
+// 24 line feeds take it to the last row, and 25 more scroll off every row the screen held
+// there (as from row 1 of a blank screen), provided nothing on the way moves the cursor up or
+// to a place of its own, or saves it.
+constexpr int kRowsPassingAnyScreen = 2 * kScreenRows - 1;
+
+// The sequences that leave that so: moves down or along the row, changes to the row's cells
+// or the attribute, and finals the console does nothing for.
+constexpr bool KeepsToTheRows(uint8_t final) {
+  return final == 0 || kCsiTable[final] == nullptr || final == 'B' || final == 'C' || final == 'D' ||
+         final == 'K' || final == 'm';
+}
+
+// The ESC of the last sequence in [from, to) carried out with the final byte `final` whose
+// parameters `accept` takes, or npos: only the final bytes after a parameter byte or the '['
+// itself are looked at, the rest passed over 16 at a time.
+template <typename Accept>
+std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t to, char final, Accept accept) {
+  AnsiParser p;
+  std::size_t esc = std::string_view::npos;
+  const auto carriedOut = [&](std::size_t i) {
+    std::size_t open = i;
+    while (open > from && kStateTable[kCsi][static_cast<uint8_t>(bytes[open - 1])].next == kCsi) --open;
+    if (open < from + 2 || bytes[open - 1] != '[' || bytes[open - 2] != '\x1b') return false;
+    if (ReadSequence(p, bytes, open - 2).final != final || !accept(p)) return false;
+    esc = open - 2;
+    return true;
+  };
+  std::size_t i = to;
+#if defined(__SSE2__)
+  const __m128i finals = _mm_set1_epi8(final);
+  const __m128i open = _mm_set1_epi8('[');
+  const __m128i lowest = _mm_set1_epi8(0x20);
+  const __m128i span = _mm_set1_epi8(0x1F);
+  const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at)); };
+  for (; i >= from + 17; i -= 16) {
+    // Most of the text has no such final byte at all: 64 bytes a step are passed over.
+    while (i >= from + 81 && _mm_movemask_epi8(_mm_or_si128(
+                                 _mm_or_si128(_mm_cmpeq_epi8(load(i - 16), finals), _mm_cmpeq_epi8(load(i - 32), finals)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(load(i - 48), finals),
+                                              _mm_cmpeq_epi8(load(i - 64), finals)))) == 0) {
+      i -= 64;
+    }
+    const __m128i v = load(i - 16);
+    const __m128i before = load(i - 17);
+    // A parameter, separator, private or intermediate byte lies in 0x20-0x3F.
+    const __m128i offset = _mm_sub_epi8(before, lowest);
+    const __m128i inSequence = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(v, finals), _mm_or_si128(inSequence, _mm_cmpeq_epi8(before, open)))));
+    while (marks != 0) {
+      const int last = std::bit_width(marks) - 1;
+      if (carriedOut(i - 16 + last)) return esc;
+      marks &= ~(1u << last);
+    }
+  }
+#endif
+  for (; i > from; --i) {
+    if (bytes[i - 1] == final && carriedOut(i - 1)) return esc;
+  }
+  return std::string_view::npos;
+}
+
+bool ClearsTheScreen(const AnsiParser& p) { return RawParam(p, 0) == 2; }
+
+// The last clear (ESC[2J or form feed) in [from, to), or npos.
+std::size_t LastClear(std::string_view bytes, std::size_t from, std::size_t to) {
+  const void* const feed = memrchr(bytes.data() + from, '\f', to - from);
+  const std::size_t after =
+      feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) : from;
+  const std::size_t clear = LastSequence(bytes, after, to, 'J', ClearsTheScreen);
+  return clear != std::string_view::npos ? clear : feed != nullptr ? after : std::string_view::npos;
+}
+
+// The latest place from which the screen the write leaves can be written from a blank one in
+// the attribute there: the last clear (ESC[2J, form feed), which is read again there, or a CR
+// with a screenful of line feeds after it and only sequences keeping to the rows. Searched
+// backward from the end; npos when there is none.
+struct Restart {
+  std::size_t at = std::string_view::npos;
+  bool clears = false;
+};
+
+Restart LatestRestart(std::string_view bytes, std::size_t from) {
+  int lineFeeds = 0;
+  Restart restart;
+  std::size_t clearsOnlyBefore = std::string_view::npos;
+  AnsiParser p;
+  ScanMarksBackward(bytes, from, bytes.size(), [&](std::size_t i) {
+    switch (bytes[i]) {
+      case '\n':
+        ++lineFeeds;
+        return false;
+      case '\r':
+        if (lineFeeds >= kRowsPassingAnyScreen) restart = {i, false};
+        return restart.at != std::string_view::npos;
+      case '\f':
+        restart = {i, true};
+        return true;
+      default: {
+        const uint8_t final = ReadSequence(p, bytes, i).final;
+        if (final == 'J' && ClearsTheScreen(p)) {
+          restart = {i, true};
+        } else if (!KeepsToTheRows(final)) {
+          clearsOnlyBefore = i;
+        }
+        return restart.at != std::string_view::npos || clearsOnlyBefore != std::string_view::npos;
+      }
+    }
+  });
+  // Before a sequence that does not keep to the rows only a clear will do.
+  if (clearsOnlyBefore != std::string_view::npos) restart = {LastClear(bytes, from, clearsOnlyBefore), true};
+  return restart;
+}
+
+// The last ESC in [from, to), or npos.
+std::size_t LastEsc(std::string_view bytes, std::size_t from, std::size_t to) {
+  const void* const found = memrchr(bytes.data() + from, '\x1b', to - from);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                          : std::string_view::npos;
+}
+
+// How many sequences back from a restart are read one by one before a search of its own.
+constexpr std::size_t kSequencesReadBack = 64;
+// Sequences this far apart on the average are read in turn however many they are.
+constexpr std::size_t kSparseSequenceGap = 64;
+
+// Just after the last ESC[s (save the cursor) in [from, to), or npos: the last sequences are
+// read in turn, and where they are many the rest is searched for the final byte.
+std::size_t LastSave(std::string_view bytes, std::size_t from, std::size_t to) {
+  AnsiParser p;
+  std::size_t esc = to;
+  // Sequences far apart (clears between text) are found by their ESC, each in turn.
+  for (std::size_t n = 0; n < kSequencesReadBack + (to - esc) / kSparseSequenceGap; ++n) {
+    esc = LastEsc(bytes, from, esc);
+    if (esc == std::string_view::npos) return esc;
+    if (const SequenceRead read = ReadSequence(p, bytes, esc); read.final == 's') return read.end;
+  }
+  const std::size_t save = LastSequence(bytes, from, esc, 's', [](const AnsiParser&) { return true; });
+  return save != std::string_view::npos ? ReadSequence(p, bytes, save).end : save;
+}
+
+void TakeParams(AnsiParser& into, const AnsiParser& p) {
+  into.params = p.params;
+  into.paramCount = p.paramCount;
+  into.private_ = p.private_;
+}
+
+// What the sequences whose ESC lies in [from, to), read from the ground state, leave in the
+// attribute and the parameters record. The fold starts at the last SGR with a reset, which owes
+// nothing to the attribute before it, when one is among the last sequences.
+void FoldSequences(LocalScreen& s, std::string_view bytes, std::size_t from, std::size_t to) {
+  AnsiParser p;
+  std::size_t foldFrom = from;
+  bool paramsTaken = false;
+  bool sgrSeen = false;
+  std::size_t esc = to;
+  for (std::size_t n = 0; n < kSequencesReadBack + (to - esc) / kSparseSequenceGap; ++n) {
+    esc = LastEsc(bytes, from, esc);
+    // Every sequence has been read: with no SGR among them the attribute stays.
+    if (esc == std::string_view::npos) {
+      if (!sgrSeen) return;
+      break;
+    }
+    const SequenceRead read = ReadSequence(p, bytes, esc);
+    if (read.csi && !paramsTaken) {
+      TakeParams(s.parser, p);
+      paramsTaken = true;
+    }
+    sgrSeen = sgrSeen || read.final == 'm';
+    if (read.final == 'm' && SgrResets(p)) {
+      foldFrom = esc;
+      break;
+    }
+  }
+  uint8_t attr = s.attr;
+  for (std::size_t at = foldFrom; at < to;) {
+    const void* const found = std::memchr(bytes.data() + at, '\x1b', to - at);
+    if (found == nullptr) break;
+    const SequenceRead read = ReadSequence(p, bytes, static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()));
+    if (read.final == 'm') ApplySgrParams(attr, p);
+    if (read.csi && !paramsTaken) TakeParams(s.parser, p);
+    at = read.end;
+  }
+  s.attr = attr;
+}
+
+// Shorter writes are walked whole: the search would cost about what it saves.
+constexpr std::size_t kRestartSearchMin = 4096;
+
+// Writes from the latest restart of the write on, if there is one: what comes before it is
+// walked only up to its last cursor save and otherwise folded into the attribute and the
+// parameters record. Returns where the walk goes on.
+std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t from) {
+  const Restart restart = LatestRestart(bytes, from);
+  if (restart.at == std::string_view::npos) return from;
+  // Every sequence before the restart ends there; with none, nothing before it stays.
+  if (const std::size_t lastEsc = LastEsc(bytes, from, restart.at); lastEsc != std::string_view::npos) {
+    std::size_t skipFrom = from;
+    if (const std::size_t save = LastSave(bytes, from, lastEsc + 1); save != std::string_view::npos) {
+      skipFrom = Walk(r, bytes.substr(0, save), from);
+    }
+    FoldSequences(r.s, bytes, skipFrom, restart.at);
+  }
+  // The clear is read again there; a line start is read again on a blank screen.
+  if (!restart.clears) ClearAndHome(r);
+  return restart.at;
+}
+
 }  // namespace
 
 // A position off the screen is taken to its nearest cell, so no caller can write outside it.
@@ -671,8 +937,12 @@ bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGr
 
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
   RingScreen ring{screen};
-  for (std::size_t at = 0; at < bytes.size();) {
-    at = screen.parser.state == kGround ? GroundWalk(ring, bytes, at) : SequenceWalk(ring, bytes, at);
+  std::size_t at = 0;
+  while (at < bytes.size() && screen.parser.state != kGround) at = SequenceWalk(ring, bytes, at);
+  // A write with no ESC at all has its rows passed over by the walk, which knows the cursor.
+  if (bytes.size() - at >= kRestartSearchMin && std::memchr(bytes.data() + at, '\x1b', bytes.size() - at) != nullptr) {
+    at = PassToRestart(ring, bytes, at);
   }
+  Walk(ring, bytes, at);
   UnrollRing(ring);
 }

@@ -1,5 +1,5 @@
-// The local console's ANSI.SYS interpreter: any bytes, cut into pieces where the input says,
-// leave the same screen (cells, cursor, attribute, parser) as the byte-at-a-time interpreter
+// The local console's ANSI.SYS interpreter: any bytes, cut into pieces (each repeated) where the
+// input says, leave the same screen (cells, cursor, attribute, parser) as the byte-at-a-time interpreter
 // given them in one write, and the cursor always stays on the screen.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -30,10 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   LocalScreen reference;
   LocalScreen screen;
-  // The piece sizes come from the input's end, the bytes from its front.
+  // The piece sizes and repeats come from the input's end, the bytes from its front; a piece
+  // repeated makes a write as large as the console hands the model (up to 256 KiB and more).
   while (input.remaining_bytes() > 0) {
     const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, input.remaining_bytes());
-    const std::string piece = input.ConsumeBytesAsString(length);
+    const int repeats = input.ConsumeIntegralInRange<int>(1, 64);
+    const std::string bytes = input.ConsumeBytesAsString(length);
+    std::string piece;
+    for (int i = 0; i < repeats; ++i) piece += bytes;
     ReferenceConsoleWrite(reference, piece);
     ConsoleWrite(screen, piece);
   }

@@ -2,7 +2,8 @@
 // CSI final byte to handler; all parser state lives in the screen's AnsiParser. Glyphs go into
 // the cells a run at a time, a sequence's parameters are read in one loop, and while a write
 // runs the rows form a ring, so that a scroll blanks one row and moves none. A long stretch of
-// plain text writes only the rows that stay on the screen.
+// plain text writes only the rows that stay on the screen, and a large write is written only
+// from its last clear or its last screenful of line ends on.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -714,9 +715,10 @@ SequenceRead ReadSequence(AnsiParser& p, std::string_view bytes, std::size_t esc
 // Every ESC starts a sequence of its own whatever the parser's state (an open one is abandoned
 // and the ESC read again), and CR, LF and FF are the same control in every state, so the bytes
 // after a place can be told apart from the end back. Whatever the cursor's row after a CR,
-// 24 line feeds take it to the last row, and 25 more scroll off every row the screen held
-// there (as from row 1 of a blank screen), provided nothing on the way moves the cursor up or
-// to a place of its own, or saves it.
+// 24 line feeds (or moves down) take it to the last row, where it then is whatever it was, and
+// 25 more scroll off every row the screen held by then, provided nothing on the way moves the
+// cursor up or to a place of its own, or saves it: the screen left owes nothing to the cells
+// or the cursor's row at the CR.
 constexpr int kRowsPassingAnyScreen = 2 * kScreenRows - 1;
 
 // The sequences that leave that so: moves down or along the row, changes to the row's cells
@@ -787,19 +789,15 @@ std::size_t LastClear(std::string_view bytes, std::size_t from, std::size_t to) 
   return clear != std::string_view::npos ? clear : feed != nullptr ? after : std::string_view::npos;
 }
 
-// The latest place from which the screen the write leaves can be written from a blank one in
-// the attribute there: the last clear (ESC[2J, form feed), which is read again there, or a CR
-// with a screenful of line feeds after it and only sequences keeping to the rows. Searched
-// backward from the end; npos when there is none.
-struct Restart {
-  std::size_t at = std::string_view::npos;
-  bool clears = false;
-};
-
-Restart LatestRestart(std::string_view bytes, std::size_t from) {
+// The latest place from which the screen the write leaves owes nothing to the cells and the
+// cursor there, only to the attribute: the last clear (ESC[2J, form feed), or a CR with a
+// screenful of line feeds after it and only sequences keeping to the rows. Searched backward
+// from the end; npos when there is none.
+std::size_t LatestRestart(std::string_view bytes, std::size_t from) {
+  constexpr std::size_t kNone = std::string_view::npos;
   int lineFeeds = 0;
-  Restart restart;
-  std::size_t clearsOnlyBefore = std::string_view::npos;
+  std::size_t restart = kNone;
+  std::size_t clearsOnlyBefore = kNone;
   AnsiParser p;
   ScanMarksBackward(bytes, from, bytes.size(), [&](std::size_t i) {
     switch (bytes[i]) {
@@ -807,24 +805,24 @@ Restart LatestRestart(std::string_view bytes, std::size_t from) {
         ++lineFeeds;
         return false;
       case '\r':
-        if (lineFeeds >= kRowsPassingAnyScreen) restart = {i, false};
-        return restart.at != std::string_view::npos;
+        if (lineFeeds >= kRowsPassingAnyScreen) restart = i;
+        return restart != kNone;
       case '\f':
-        restart = {i, true};
+        restart = i;
         return true;
       default: {
         const uint8_t final = ReadSequence(p, bytes, i).final;
         if (final == 'J' && ClearsTheScreen(p)) {
-          restart = {i, true};
+          restart = i;
         } else if (!KeepsToTheRows(final)) {
           clearsOnlyBefore = i;
         }
-        return restart.at != std::string_view::npos || clearsOnlyBefore != std::string_view::npos;
+        return restart != kNone || clearsOnlyBefore != kNone;
       }
     }
   });
   // Before a sequence that does not keep to the rows only a clear will do.
-  if (clearsOnlyBefore != std::string_view::npos) restart = {LastClear(bytes, from, clearsOnlyBefore), true};
+  if (clearsOnlyBefore != kNone) restart = LastClear(bytes, from, clearsOnlyBefore);
   return restart;
 }
 
@@ -900,26 +898,26 @@ void FoldSequences(LocalScreen& s, std::string_view bytes, std::size_t from, std
   s.attr = attr;
 }
 
-// Shorter writes are walked whole: the search would cost about what it saves.
-constexpr std::size_t kRestartSearchMin = 4096;
+// In shorter writes the walk's own passes over plain stretches do about as well.
+constexpr std::size_t kRestartSearchMin = 32 * 1024;
 
 // Writes from the latest restart of the write on, if there is one: what comes before it is
 // walked only up to its last cursor save and otherwise folded into the attribute and the
 // parameters record. Returns where the walk goes on.
 std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t from) {
-  const Restart restart = LatestRestart(bytes, from);
-  if (restart.at == std::string_view::npos) return from;
+  const std::size_t restart = LatestRestart(bytes, from);
+  if (restart == std::string_view::npos) return from;
   // Every sequence before the restart ends there; with none, nothing before it stays.
-  if (const std::size_t lastEsc = LastEsc(bytes, from, restart.at); lastEsc != std::string_view::npos) {
+  if (const std::size_t lastEsc = LastEsc(bytes, from, restart); lastEsc != std::string_view::npos) {
     std::size_t skipFrom = from;
     if (const std::size_t save = LastSave(bytes, from, lastEsc + 1); save != std::string_view::npos) {
       skipFrom = Walk(r, bytes.substr(0, save), from);
     }
-    FoldSequences(r.s, bytes, skipFrom, restart.at);
+    FoldSequences(r.s, bytes, skipFrom, restart);
   }
-  // The clear is read again there; a line start is read again on a blank screen.
-  if (!restart.clears) ClearAndHome(r);
-  return restart.at;
+  // The cells and the cursor left before it are as good as any: the clear or the line ends
+  // read from there on leave none of them.
+  return restart;
 }
 
 }  // namespace

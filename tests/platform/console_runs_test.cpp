@@ -303,3 +303,143 @@ TEST(ConsoleRuns, PlainLinesScrollingManyScreensGiveTheSameScreen) {
     }
   }
 }
+
+namespace {
+
+// A line of ANSI art in the colours `random` picks: runs of blocks between SGR sequences with
+// and without a reset, moves along the row, and now and then a sequence of the rarer kinds
+// that keep to the row (private, unknown, abandoned, too many or too long parameters, an
+// intermediate, reverse and concealed, a move down, a backspace or tab).
+std::string ArtLine(std::mt19937& random) {
+  static const std::string kRowLocal[] = {
+      "\x1b[?25l", "\x1b[5z", "\x1b[12\r", "\x1b[3\x1b[1m", "\x1bx", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;31m",
+      "\x1b[99999999999m", "\x1b[ 1m", "\x1b[7m", "\x1b[8m", "\x1b[B", "\x1b[2B", "\x1b[0K", "\b", "\t",
+      "\x1b[4D", "\x1b[=2J", "\x1b[2?J", "\x1b[:2J", "\x1b[?s"};
+  std::string line;
+  const int runs = std::uniform_int_distribution<int>(3, 14)(random);
+  for (int i = 0; i < runs; ++i) {
+    switch (random() % 8) {
+      case 0:
+        line += "\x1b[0;" + std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) + "m";
+        break;
+      case 1:
+        line += "\x1b[" + std::to_string(1 + random() % 9) + "C";
+        break;
+      case 2:
+        line += kRowLocal[random() % std::size(kRowLocal)];
+        break;
+      default:
+        line += "\x1b[" + std::to_string(random() % 2 == 0 ? 30 + random() % 8 : 40 + random() % 8) + "m";
+        break;
+    }
+    const std::size_t glyphs = 2 + random() % 7;
+    for (std::size_t g = 0; g < glyphs; ++g) line += static_cast<char>("\xdb\xdc\xdf\xb0\xb1\xb2 .:$"[random() % 10]);
+  }
+  // Some lines are blank, some wrap, some end with LF alone.
+  if (random() % 9 == 0) line.clear();
+  if (random() % 11 == 0) line += std::string(kScreenCols + random() % kScreenCols, '\xb1');
+  return line + (random() % 13 == 0 ? "\n" : "\r\n");
+}
+
+// Art of `lines` lines with, every `gap` lines on the average, one of the sequences that do not
+// keep to the rows (moves up or to a place, save and restore, clears of each spelling).
+std::string ArtWithRareMoves(std::mt19937& random, int lines, int gap) {
+  static const std::string kRare[] = {"\x1b[3A", "\x1b[10;5H", "\x1b[5f", "\x1b[H", "\x1b[s", "\x1b[u",
+                                      "\x1b[2J", "\x1b[02J", "\x1b[2;3J", "\x1b[2 J", "\x1b[J", "\x1b[1J",
+                                      "\f", "\x1b[3J", "\x1b[20A", "\x1b[24;1H"};
+  std::string stream;
+  for (int line = 0; line < lines; ++line) {
+    if (static_cast<int>(random() % static_cast<unsigned>(gap)) == 0) stream += kRare[random() % std::size(kRare)];
+    stream += ArtLine(random);
+  }
+  return stream;
+}
+
+// Cuts into writes of one size each, from a byte to 256 KiB, and of sizes mixed at random.
+std::vector<std::vector<std::size_t>> LargeCutsFor(std::size_t size, std::mt19937& random) {
+  std::vector<std::vector<std::size_t>> all;
+  for (std::size_t piece : {std::size_t{4096}, std::size_t{40000}, std::size_t{64 * 1024}, std::size_t{256 * 1024}}) {
+    all.emplace_back();
+    for (std::size_t at = piece; at < size; at += piece) all.back().push_back(at);
+  }
+  all.emplace_back();
+  for (std::size_t at = 0;;) {
+    at += random() % 2 == 0 ? 1 + random() % 300 : 1 + random() % (256 * 1024);
+    if (at >= size) break;
+    all.back().push_back(at);
+  }
+  all.emplace_back();
+  return all;
+}
+
+}  // namespace
+
+// ANSI art in large writes, with moves up and to places, saves and restores and clears from
+// never to every few lines: a write is written from its last clear or from a line start a
+// screenful of line ends before its end, and must leave what the byte-at-a-time reading leaves.
+TEST(ConsoleRuns, ArtWithRareMovesInLargeWritesGivesTheSameScreens) {
+  std::mt19937 random(2026);
+  for (int gap : {1, 5, 30, 200, 1000, 100000}) {
+    for (int seed = 0; seed < 2; ++seed) {
+      std::string stream = OldScreenThenCursorAt(1 + seed * 40, 13) + ArtWithRareMoves(random, 2500, gap);
+      if (seed == 1) stream += "\x1b[1;3";  // the write ends in a sequence
+      const std::string label = "gap " + std::to_string(gap) + ", seed " + std::to_string(seed);
+      for (bool status : {false, true}) {
+        for (const auto& cuts : LargeCutsFor(stream.size(), random)) ExpectSameScreens(stream, cuts, status, label);
+      }
+    }
+  }
+}
+
+// The same, written a byte at a time and in small pieces.
+TEST(ConsoleRuns, ArtWithRareMovesInSmallWritesGivesTheSameScreens) {
+  std::mt19937 random(77);
+  for (int gap : {3, 60}) {
+    const std::string stream = ArtWithRareMoves(random, 300, gap);
+    for (const auto& cuts : CutsFor(stream.size(), random)) ExpectSameScreens(stream, cuts, false, "gap " + std::to_string(gap));
+  }
+}
+
+// Around the line ends that decide a restart: from each starting row, art lines in changing
+// colours (blank rows among them, so a row scrolled in blank is told from one cleared blank),
+// moves down, and a sequence that does not keep to the rows or a clear, placed at the line
+// start or among the last lines.
+TEST(ConsoleRuns, LineEndsAroundARestartGiveTheSameScreens) {
+  const std::string sequences[] = {"", "\x1b[s", "\x1b[A", "\x1b[20A", "\x1b[H", "\x1b[1;80H", "\x1b[5;5H",
+                                   "\x1b[2J", "\x1b[J", "\x1b[3B", "\x1b[s\x1b[u"};
+  std::mt19937 random(5);
+  for (int row : {1, 2, 13, 24, 25}) {
+    for (const std::string& sequence : sequences) {
+      for (int placed : {0, 20}) {
+        for (int lines = 2 * kScreenRows - 5; lines <= 2 * kScreenRows + 3; ++lines) {
+          const std::string old = OldScreenThenCursorAt(1 + row * 3 % kScreenCols, row);
+          std::string art;
+          for (int line = 0; line < 800; ++line) art += "\x1b[" + std::to_string(41 + line % 7) + "m" + ArtLine(random);
+          for (int line = 0; line < lines; ++line) {
+            if (line == placed) art += sequence;
+            art += "\x1b[" + std::to_string(40 + line % 8) + "m";
+            art += line % 4 == 0 ? "\r\n" : line % 9 == 0 ? "\x1b[B\r\n" : line % 3 == 0 ? "x\x1b[K\r\n" : ArtLine(random);
+          }
+          const std::string stream = old + art + std::string(100, '\a');
+          const std::string label = "row " + std::to_string(row) + ", sequence " + std::to_string(&sequence - sequences) +
+                                    " at " + std::to_string(placed) + ", " + std::to_string(lines) + " lines";
+          ExpectSameScreens(stream, {old.size()}, false, label);
+          ExpectSameScreens(stream, {old.size()}, true, label + ", status line");
+        }
+      }
+    }
+  }
+}
+
+// The parameters record after a write whose last CSI sequence lies far before its restart,
+// behind many ESCs that start none, and the write cut inside those.
+TEST(ConsoleRuns, ParametersOfASequenceFarBeforeARestartGiveTheSameScreens) {
+  std::mt19937 random(8);
+  std::string stream;
+  for (int line = 0; line < 800; ++line) stream += ArtLine(random);
+  stream += "\x1b[?5;7";
+  for (int i = 0; i < 100; ++i) stream += "\x1bx";
+  for (int line = 0; line < 60; ++line) stream += "plain line " + std::to_string(line) + "\r\n";
+  stream += "\x1b";
+  for (const auto& cuts : LargeCutsFor(stream.size(), random)) ExpectSameScreens(stream, cuts, false, "far");
+}

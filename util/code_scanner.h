@@ -163,13 +163,29 @@ template <typename Class, typename OnMark>
       return static_cast<uint64_t>(static_cast<unsigned>(
           table.Candidates(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)))));
     };
-    for (; at + 64 <= text.size(); at += 64) {
-      uint64_t candidates = mask(at) | mask(at + 16) << 16 | mask(at + 32) << 32 | mask(at + 48) << 48;
+    // False once onMark has asked to stop.
+    const auto visit = [&marked, &onMark](std::size_t base, uint64_t candidates) {
       while (candidates != 0) {
-        const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(candidates));
-        if (marked(i) && !onMark(i)) return;
+        const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (marked(i) && !onMark(i)) return false;
         candidates &= candidates - 1;
       }
+      return true;
+    };
+    for (; at + 64 <= text.size(); at += 64) {
+      if (!visit(at, mask(at) | mask(at + 16) << 16 | mask(at + 32) << 32 | mask(at + 48) << 48)) return;
+    }
+    // Lines are short: their tail goes 16 bytes a step, the last step overlapping the one
+    // before it (the bytes it looked at already masked off).
+    if (text.size() >= 16) {
+      for (; at + 16 <= text.size(); at += 16) {
+        if (!visit(at, mask(at))) return;
+      }
+      if (at < text.size()) {
+        const std::size_t step = text.size() - 16;
+        visit(step, mask(step) >> (at - step) << (at - step));
+      }
+      return;
     }
   }
 #endif

@@ -1,7 +1,8 @@
 #include "door/screen/show_file.h"
 
 #include <algorithm>
-#include <optional>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "door/comm/fossil.h"
@@ -134,41 +135,70 @@ const CallerTexts& MadeCallerTexts(CallerTexts& texts) {
   return texts;
 }
 
-// The time and date texts of the clock's second, made again when the second moves.
+// The time and date texts, read once for each block gathered: a block goes on within moments
+// of its first byte, and every wait sends the block first, so a code shows the second of its
+// block as it would show the second it came in.
 struct ClockTexts {
-  std::optional<DosClock> at;
+  bool read = false;
   std::string time;
   std::string date;
 };
 
-bool SameSecond(const DosClock& a, const DosClock& b) {
-  return a.second == b.second && a.minute == b.minute && a.hour == b.hour && a.day == b.day &&
-         a.month == b.month && a.year == b.year;
-}
-
 const ClockTexts& ClockTextsNow(ClockTexts& texts) {
-  const DosClock now = ReadDosClock();
-  if (texts.at && SameSecond(*texts.at, now)) return texts;
-  texts.at = now;
+  if (texts.read) return texts;
   texts.time = TimeText();
   texts.date = DateText();
+  texts.read = true;
   return texts;
 }
+
+// The bytes gathered for the caller's line and the local screen. Codes put a few bytes each, so
+// a put is one copy into room kept ahead, not a call into std::string.
+class GatheredBytes {
+ public:
+  void Put(std::string_view text) {
+    if (text.size() > capacity_ - size_) [[unlikely]] Grow(text.size());
+    std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  std::string_view View() const { return {bytes_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow(std::size_t more) {
+    const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + more});
+    auto bytes = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  // A large stretch and the longest line's output (a code of two bytes shows up to 80).
+  static constexpr std::size_t kFirstCapacity = kStretchLength + (kMaxTextLength + 1) * kOutputTextMax / 2;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // What a screen shows, gathered: the caller's line and the local screen get it in large blocks.
 // It goes on before anything that must find it gone (a wait, a clear's local colour, a colour
 // written where the block would not be), when it is large, and at the end.
 struct ShownOutput {
-  std::string block;
+  GatheredBytes block;
   CallerTexts caller;
   ClockTexts clock;
   std::string made;  // a text made for one code
 };
 
 void Flush(ShownOutput& shown) {
-  if (shown.block.empty()) return;
-  SendShownText(shown.block);
-  shown.block.clear();
+  if (!shown.block.empty()) {
+    SendShownText(shown.block.View());
+    shown.block.clear();
+  }
+  // Sending may wait for the line: the next block reads the clock afresh.
+  shown.clock.read = false;
 }
 
 void FlushWhenLarge(ShownOutput& shown) {
@@ -182,7 +212,7 @@ void ShowText(ShownOutput& shown, std::string_view text) {
     Flush(shown);
     SendShownText(text);
   } else {
-    shown.block += text;
+    shown.block.Put(text);
   }
 }
 
@@ -191,7 +221,7 @@ void ShowText(ShownOutput& shown, std::string_view text) {
 void ShowCurrentColour(ShownOutput& shown) {
   if (Session.AnsiGraphics != 1) return;
   if (Session.Snoop && !Session.StatusLine) {
-    shown.block += ColourSequence(Session.CurBack, Session.CurFore, Session.CurBlink);
+    shown.block.Put(ColourSequence(Session.CurBack, Session.CurFore, Session.CurBlink));
     return;
   }
   Flush(shown);
@@ -218,7 +248,7 @@ void ShowClear(ShownOutput& shown) {
     Session.CurBlink = kClearBlink;
     ShowCurrentColour(shown);
   }
-  shown.block += kAnsiClear;
+  shown.block.Put(kAnsiClear);
 }
 
 std::string_view YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
@@ -392,26 +422,22 @@ std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view 
 // One line of the file: plain runs as they are, each code as its text cut to 80 characters, the
 // line end joined to what the last character shows and cut with it.
 void ShowLine(ShownOutput& shown, std::string_view line) {
-  std::string& out = shown.block;
-  if (line.empty()) {
-    out += kLineEnd;
-    return;
+  std::size_t next = 0;  // the first byte no code has taken and no run has shown
+  ForEachMarked(kScreenCodes, line, [&shown, line, &next](std::size_t at) {
+    if (at < next) return true;  // a byte the code before took as its letter or digits
+    shown.block.Put(line.substr(next, at - next));
+    std::size_t pos = at;
+    const std::string_view text = CodeText(shown, ByteClass(kScreenCodes, line[at]), line, pos).substr(0, kOutputTextMax);
+    shown.block.Put(text);
+    if (pos + 1 == line.size()) shown.block.Put(kLineEnd.substr(0, kOutputTextMax - text.size()));
+    next = pos + 1;
+    return true;
+  });
+  // A line that ends in a code has its line end already.
+  if (next < line.size() || line.empty()) {
+    shown.block.Put(line.substr(next));
+    shown.block.Put(kLineEnd);
   }
-  const char* const lineEnd = line.data() + line.size();
-  ScanCodes(
-      kScreenCodes, line,
-      [&out, lineEnd](std::string_view run) {
-        out += run;
-        if (run.data() + run.size() == lineEnd) out += kLineEnd;
-      },
-      [&shown, &out, line](ScreenCode code, std::string_view from) {
-        std::size_t pos = line.size() - from.size();
-        const std::string_view text = CodeText(shown, code, line, pos);
-        const std::size_t start = out.size();
-        out += text.substr(0, kOutputTextMax);
-        if (pos + 1 == line.size()) out += kLineEnd.substr(0, kOutputTextMax - (out.size() - start));
-        return line.substr(pos + 1);
-      });
 }
 
 // The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
@@ -447,6 +473,13 @@ void ShowBlock(ScreenLines& lines, ShownOutput& shown, std::string_view block) {
       if (const std::size_t plain = PlainLines(block); plain > 0) {
         ShowText(shown, block.substr(0, plain));
         block.remove_prefix(plain);
+        continue;
+      }
+      // A line whose CR and the byte after it are in this block is shown from the block.
+      if (const std::size_t end = FindMarked(kLineEnds, block); end + 1 < block.size() && block[end] == kCr) {
+        ShowLine(shown, block.substr(0, std::min(end, kMaxTextLength)));
+        block.remove_prefix(end + (block[end + 1] == kLf ? 2 : 1));
+        FlushWhenLarge(shown);
         continue;
       }
     }

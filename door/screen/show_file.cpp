@@ -1,6 +1,8 @@
 #include "door/screen/show_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,30 +112,7 @@ void SendShownText(std::string_view text) {
   }
 }
 
-// The caller's texts the codes show, made at the first code that shows one: nothing changes
-// them while a screen is shown. The drop file's texts are the caller's own: their control bytes
-// are shown, never sent.
-struct CallerTexts {
-  bool made = false;
-  std::string userName;   // Ctrl-F A
-  std::string location;   // Ctrl-F B
-  std::string firstName;  // Ctrl-F W
-  std::string storedFirstName;  // Ctrl-K W
-  std::string baud;       // Ctrl-K R
-};
-
-const CallerTexts& MadeCallerTexts(CallerTexts& texts) {
-  if (texts.made) return texts;
-  texts.userName = ShowableText(ProperCase(Session.UserName));
-  texts.location = ShowableText(ProperCase(Session.Location));
-  texts.firstName = ShowableText(ProperCase(Session.FirstName));
-  texts.storedFirstName = ShowableText(Session.FirstName.str());
-  const std::string_view baud = Session.BaudText;
-  const std::size_t blank = baud.find(' ');
-  texts.baud = blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
-  texts.made = true;
-  return texts;
-}
+std::string_view YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
 
 // The time and date texts, read once for each block gathered: a block goes on within moments
 // of its first byte, and every wait sends the block first, so a code shows the second of its
@@ -144,12 +123,75 @@ struct ClockTexts {
   std::string date;
 };
 
-const ClockTexts& ClockTextsNow(ClockTexts& texts) {
-  if (texts.read) return texts;
-  texts.time = TimeText();
-  texts.date = DateText();
-  texts.read = true;
+// What each Ctrl-F and Ctrl-K letter shows, looked up by the letter rather than branched to.
+// The caller's texts are made at the first code (nothing changes them while a screen is shown;
+// the drop file's texts are the caller's own: their control bytes are shown, never sent), the
+// time left again when its minutes change, the clock's once a block. A letter whose code reads
+// on (a colour, a language number) or whose text is not made yet has none (a null view).
+struct LetterTexts {
+  bool made = false;
+  std::string userName;         // Ctrl-F A
+  std::string location;         // Ctrl-F B
+  std::string firstName;        // Ctrl-F W
+  std::string storedFirstName;  // Ctrl-K W
+  std::string baud;             // Ctrl-K R
+  int16_t timeLeftOf = 0;
+  std::string timeLeft;         // Ctrl-K O
+  ClockTexts clock;             // Ctrl-K I and J
+  std::array<std::string_view, 256> ctrlF{};
+  std::array<std::string_view, 256> ctrlK{};
+};
+
+void MakeTimeLeft(LetterTexts& texts) {
+  texts.timeLeftOf = Session.TimeLeft;
+  texts.timeLeft = NumberText(Session.TimeLeft);
+  texts.ctrlK['O'] = texts.timeLeft;
+}
+
+LetterTexts& MadeLetterTexts(LetterTexts& texts) {
+  if (texts.made) {
+    if (Session.TimeLeft != texts.timeLeftOf) MakeTimeLeft(texts);
+    return texts;
+  }
+  texts.userName = ShowableText(ProperCase(Session.UserName));
+  texts.location = ShowableText(ProperCase(Session.Location));
+  texts.firstName = ShowableText(ProperCase(Session.FirstName));
+  texts.storedFirstName = ShowableText(Session.FirstName.str());
+  const std::string_view baud = Session.BaudText;
+  const std::size_t blank = baud.find(' ');
+  texts.baud = blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
+  texts.ctrlF.fill(kNotAvailable);
+  texts.ctrlF['A'] = texts.userName;
+  texts.ctrlF['B'] = texts.location;
+  texts.ctrlF['C'] = "Hidden";
+  texts.ctrlF['W'] = texts.firstName;
+  texts.ctrlF['X'] = YesNoAnsi();
+  texts.ctrlK.fill(kNotAvailable);
+  texts.ctrlK['L'] = texts.ctrlK['N'] = texts.ctrlK['P'] = "0";
+  texts.ctrlK['R'] = texts.baud;
+  texts.ctrlK['W'] = texts.storedFirstName;
+  texts.ctrlK['X'] = YesNoAnsi();
+  texts.ctrlK['I'] = texts.ctrlK['J'] = texts.ctrlK['['] = texts.ctrlK[']'] = {};
+  MakeTimeLeft(texts);
+  texts.made = true;
   return texts;
+}
+
+std::string_view ClockText(LetterTexts& texts, char letter) {
+  ClockTexts& clock = texts.clock;
+  if (!clock.read) {
+    clock.time = TimeText();
+    clock.date = DateText();
+    clock.read = true;
+    texts.ctrlK['I'] = clock.time;
+    texts.ctrlK['J'] = clock.date;
+  }
+  return letter == 'I' ? clock.time : clock.date;
+}
+
+void ForgetClock(LetterTexts& texts) {
+  texts.clock.read = false;
+  texts.ctrlK['I'] = texts.ctrlK['J'] = {};
 }
 
 // The bytes gathered for the caller's line and the local screen. Codes put a few bytes each, so
@@ -187,9 +229,7 @@ class GatheredBytes {
 // written where the block would not be), when it is large, and at the end.
 struct ShownOutput {
   GatheredBytes block;
-  CallerTexts caller;
-  ClockTexts clock;
-  std::string made;  // a text made for one code
+  LetterTexts letters;
 };
 
 void Flush(ShownOutput& shown) {
@@ -198,7 +238,7 @@ void Flush(ShownOutput& shown) {
     shown.block.clear();
   }
   // Sending may wait for the line: the next block reads the clock afresh.
-  shown.clock.read = false;
+  ForgetClock(shown.letters);
 }
 
 void FlushWhenLarge(ShownOutput& shown) {
@@ -251,25 +291,6 @@ void ShowClear(ShownOutput& shown) {
   shown.block.Put(kAnsiClear);
 }
 
-std::string_view YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
-
-std::string_view CtrlFText(ShownOutput& shown, char letter) {
-  switch (letter) {
-    case 'A':
-      return MadeCallerTexts(shown.caller).userName;
-    case 'B':
-      return MadeCallerTexts(shown.caller).location;
-    case 'C':
-      return "Hidden";
-    case 'W':
-      return MadeCallerTexts(shown.caller).firstName;
-    case 'X':
-      return YesNoAnsi();
-    default:
-      return kNotAvailable;
-  }
-}
-
 std::string_view LanguageText(std::string_view number) {
   if (number == "497") return "***MESSAGE*** from";
   if (number == "496") return "on node";
@@ -280,11 +301,16 @@ std::string_view LanguageText(std::string_view number) {
 constexpr uint8_t kNoDigit = 0xFF;
 constexpr uint8_t kBlinkingBackground = 8;
 
-uint8_t HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return kNoDigit;
-}
+// Only upper-case digits count.
+constexpr auto kHexDigits = [] {
+  std::array<uint8_t, 256> digits{};
+  digits.fill(kNoDigit);
+  for (int d = 0; d < 10; ++d) digits['0' + d] = static_cast<uint8_t>(d);
+  for (int d = 0; d < 6; ++d) digits['A' + d] = static_cast<uint8_t>(10 + d);
+  return digits;
+}();
+
+uint8_t HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 // The current colour from a colour code: two hexadecimal digits, background then foreground.
 void TakeColourCode(std::string_view code) {
@@ -298,26 +324,13 @@ void TakeColourCode(std::string_view code) {
   if (fore != kNoDigit) Session.CurFore = fore;
 }
 
-// The Ctrl-K code whose letter is at pos; moves pos to the code's last character.
+// The Ctrl-K code whose letter is at pos and has no text of its own yet; moves pos to the
+// code's last character.
 std::string_view CtrlKText(ShownOutput& shown, std::string_view line, std::size_t& pos) {
   switch (line[pos]) {
     case 'I':
-      return ClockTextsNow(shown.clock).time;
     case 'J':
-      return ClockTextsNow(shown.clock).date;
-    case 'L':
-    case 'N':
-    case 'P':
-      return "0";
-    case 'O':
-      shown.made = NumberText(Session.TimeLeft);
-      return shown.made;
-    case 'R':
-      return MadeCallerTexts(shown.caller).baud;
-    case 'W':
-      return MadeCallerTexts(shown.caller).storedFirstName;
-    case 'X':
-      return YesNoAnsi();
+      return ClockText(shown.letters, line[pos]);
     case '[': {
       // A code cut short by the line end keeps the current colour.
       std::string_view code = line.substr(pos + 1, 2);
@@ -336,9 +349,11 @@ std::string_view CtrlKText(ShownOutput& shown, std::string_view line, std::size_
       return text.empty() ? number : text;
     }
     default:
-      return kNotAvailable;
+      return kNotAvailable;  // not reached: every other letter has its text
   }
 }
+
+unsigned char Letter(char c) { return static_cast<unsigned char>(c); }
 
 // Advances to the letter of a Ctrl-F or Ctrl-K; false when the line ends first.
 bool AdvanceToLetter(std::string_view line, std::size_t& pos) {
@@ -405,11 +420,14 @@ std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view 
       return ClearedByEscape(shown, line, pos) ? std::string_view() : line.substr(pos, 1);
     case ScreenCode::CtrlF:
       if (!AdvanceToLetter(line, pos)) return kNotAvailable;
-      if (line[pos] != kCtrlK) return AfterLetter(shown, line, pos, CtrlFText(shown, line[pos]));
+      if (line[pos] != kCtrlK) {
+        return AfterLetter(shown, line, pos, MadeLetterTexts(shown.letters).ctrlF[Letter(line[pos])]);
+      }
       [[fallthrough]];  // a Ctrl-K as the letter starts a Ctrl-K code of its own
     case ScreenCode::CtrlK: {
       if (!AdvanceToLetter(line, pos)) return kNotAvailable;
-      const std::string_view text = CtrlKText(shown, line, pos);
+      std::string_view text = MadeLetterTexts(shown.letters).ctrlK[Letter(line[pos])];
+      if (text.data() == nullptr) text = CtrlKText(shown, line, pos);
       return AfterLetter(shown, line, pos, text);
     }
     case ScreenCode::Nothing:

@@ -1,6 +1,5 @@
 #include "door/comm/output.h"
 
-#include <array>
 #include <string>
 
 #include "door/comm/fossil.h"
@@ -13,7 +12,6 @@
 #include "util/code_scanner.h"
 #include "util/control_codes.h"
 #include "util/limited_text.h"
-#include "util/pc_colours.h"
 
 namespace {
 
@@ -34,53 +32,6 @@ void SendBoth(std::string_view bytes) {
   LocalWrite(Parts().Console, bytes);
 }
 
-// SetColour's sequence of every colour, worked out once: (blink, bright, foreground, background)
-// picks it, the foreground's and background's higher bits ignored as the colour map ignores them.
-struct ColourBytes {
-  std::array<char, 12> bytes{};  // with colours in range the longest sequence has 12
-  uint8_t size = 0;
-};
-
-constexpr std::size_t ColourIndex(uint8_t back, uint8_t fore, uint8_t blink) {
-  return static_cast<std::size_t>((blink == 1 ? 128 : 0) | (fore > 7 ? 64 : 0) | (fore & 7) << 3 |
-                                  (back & 7));
-}
-
-constexpr ColourBytes BuildColour(int blinking, int bright, int fore, int back) {
-  ColourBytes c;
-  const auto put = [&c](char ch) { c.bytes[c.size++] = ch; };
-  const auto digit = [](int n) { return static_cast<char>('0' + n); };
-  put('\x1b');
-  put('[');
-  if (blinking != 0) {
-    put(digit(bright));
-    put(';');
-    put('5');
-  } else {
-    put('0');
-    put(';');
-    put(digit(bright));
-  }
-  for (const char ch : {';', '3', digit(AnsiColourOfPc(fore)), ';', '4', digit(AnsiColourOfPc(back)), 'm'}) {
-    put(ch);
-  }
-  return c;
-}
-
-constexpr auto kColourSequences = [] {
-  std::array<ColourBytes, 256> table{};
-  for (int blinking = 0; blinking < 2; ++blinking) {
-    for (int fore = 0; fore < 16; ++fore) {
-      for (int back = 0; back < 8; ++back) {
-        table[ColourIndex(static_cast<uint8_t>(back), static_cast<uint8_t>(fore),
-                          static_cast<uint8_t>(blinking))] =
-            BuildColour(blinking, fore > 7 ? 1 : 0, fore & 7, back);
-      }
-    }
-  }
-  return table;
-}();
-
 // A text that clears the local screen clears the status rows with it: they are drawn again at
 // once, not at the clock's next slot.
 void KeepStatusRowsAfterClear(std::string_view text) {
@@ -97,11 +48,6 @@ std::string WithLineEnd(std::string_view text, bool lineEnd) {
 }
 
 }  // namespace
-
-std::string_view ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
-  const ColourBytes& c = kColourSequences[ColourIndex(back, fore, blink)];
-  return {c.bytes.data(), c.size};
-}
 
 void SetColour(uint8_t back, uint8_t fore, uint8_t blink) {
   if (Session.AnsiGraphics != 1) return;

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/comm/colour_sequences.h"
+
 enum class LineEndMode { CrLf, NoCrLf };
 
 void SendString(std::string_view text, LineEndMode mode, uint8_t back, uint8_t fore,
                 uint8_t blink);
 void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
 void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-// The ANSI sequence SetColour sends for the colour.
-std::string_view ColourSequence(uint8_t back, uint8_t fore, uint8_t blink);
 void SetColour(uint8_t back, uint8_t fore, uint8_t blink);
 void NewLine();
 void EraseBack(char ch);

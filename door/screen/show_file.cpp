@@ -148,11 +148,7 @@ void MakeTimeLeft(LetterTexts& texts) {
   texts.ctrlK['O'] = texts.timeLeft;
 }
 
-LetterTexts& MadeLetterTexts(LetterTexts& texts) {
-  if (texts.made) {
-    if (Session.TimeLeft != texts.timeLeftOf) MakeTimeLeft(texts);
-    return texts;
-  }
+void MakeLetterTexts(LetterTexts& texts) {
   texts.userName = ShowableText(ProperCase(Session.UserName));
   texts.location = ShowableText(ProperCase(Session.Location));
   texts.firstName = ShowableText(ProperCase(Session.FirstName));
@@ -174,6 +170,15 @@ LetterTexts& MadeLetterTexts(LetterTexts& texts) {
   texts.ctrlK['I'] = texts.ctrlK['J'] = texts.ctrlK['['] = texts.ctrlK[']'] = {};
   MakeTimeLeft(texts);
   texts.made = true;
+}
+
+// Asked at every code: the texts as they are now, made where they are not.
+[[gnu::always_inline]] inline const LetterTexts& MadeLetterTexts(LetterTexts& texts) {
+  if (!texts.made) [[unlikely]] {
+    MakeLetterTexts(texts);
+  } else if (Session.TimeLeft != texts.timeLeftOf) [[unlikely]] {
+    MakeTimeLeft(texts);
+  }
   return texts;
 }
 
@@ -402,9 +407,28 @@ std::string_view AfterLetter(ShownOutput& shown, std::string_view line, std::siz
   return text;
 }
 
+// A Ctrl-F or Ctrl-K code: its letter's text from the table. A Ctrl-K as a Ctrl-F's letter
+// starts a Ctrl-K code of its own.
+std::string_view LetterCodeText(ShownOutput& shown, bool ctrlK, std::string_view line, std::size_t& pos) {
+  if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+  if (!ctrlK && line[pos] == kCtrlK) {
+    if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+    ctrlK = true;
+  }
+  const LetterTexts& texts = MadeLetterTexts(shown.letters);
+  std::string_view text = (ctrlK ? texts.ctrlK : texts.ctrlF)[Letter(line[pos])];
+  if (text.data() == nullptr) text = CtrlKText(shown, line, pos);
+  if (ByteClass(kScreenCodes, line[pos]) == ScreenCode::Plain) return text;
+  return AfterLetter(shown, line, pos, text);
+}
+
 // Acts on the code at pos and gives the text it shows; pos ends on the code's last character.
 std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view line,
                           std::size_t& pos) {
+  // Nearly every code has a letter: it is told apart from the rest before any branch on which.
+  if (code == ScreenCode::CtrlF || code == ScreenCode::CtrlK) {
+    return LetterCodeText(shown, code == ScreenCode::CtrlK, line, pos);
+  }
   switch (code) {
     case ScreenCode::WaitForEnter:
       WaitForEnter(shown);
@@ -419,17 +443,7 @@ std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view 
     case ScreenCode::Escape:
       return ClearedByEscape(shown, line, pos) ? std::string_view() : line.substr(pos, 1);
     case ScreenCode::CtrlF:
-      if (!AdvanceToLetter(line, pos)) return kNotAvailable;
-      if (line[pos] != kCtrlK) {
-        return AfterLetter(shown, line, pos, MadeLetterTexts(shown.letters).ctrlF[Letter(line[pos])]);
-      }
-      [[fallthrough]];  // a Ctrl-K as the letter starts a Ctrl-K code of its own
-    case ScreenCode::CtrlK: {
-      if (!AdvanceToLetter(line, pos)) return kNotAvailable;
-      std::string_view text = MadeLetterTexts(shown.letters).ctrlK[Letter(line[pos])];
-      if (text.data() == nullptr) text = CtrlKText(shown, line, pos);
-      return AfterLetter(shown, line, pos, text);
-    }
+    case ScreenCode::CtrlK:
     case ScreenCode::Nothing:
     case ScreenCode::Plain:
       break;

@@ -3,12 +3,13 @@
 // names its code, "cp437" sends box-drawing characters and an 0xFF byte, "yn" asks yes or no,
 // "flood" sends 200 numbered lines (more than the transmit buffer holds), "deluge" 20000 of them
 // (more than any socket holds), "clear" a text with an ANSI clear in it, "time" names the
-// minutes left.
+// minutes left, "screen" shows the screen file PROBE.ANS.
 #include <string>
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
+#include "door/screen/show_file.h"
 #include "door/session/door_session.h"
 #include "door/session/kit_parts.h"
 #include "door/session/start_up.h"
@@ -44,6 +45,8 @@ void Converse() {
       for (int i = 1; i <= 20000; ++i) {
         SendLine(0, 7, 0, "Line " + NumberText(i) + " " + std::string(60, '.'));
       }
+    } else if (line == "screen") {
+      ShowFile("PROBE.ANS");
     } else if (line == "clear") {
       SendLine(0, 7, 0, "before\x1b[2Jafter");
     } else if (line == "yn") {

@@ -283,6 +283,39 @@ TEST_F(ShowFileReferenceTest, ScreenLargerThanAReadBlockShowsAsBefore) {
   ExpectSameAsReference(screen, kSessions[1]);
 }
 
+// Lines made of codes at every place a code can fall: at a line's start and end (where its text
+// and the line end are cut to 80), on the 255-character cut, across the gathered blocks' and
+// the read blocks' edges; clears of both kinds among them, CR without LF, a lone LF, Ctrl-Z.
+std::string CodesEverywhereScreen(std::size_t size, uint32_t seed) {
+  static const std::vector<std::string> kPieces = {
+      "\x06" "A", "\x06" "B", "\x06" "C", "\x06" "W", "\x06" "X", "\x06" "Q", "\x0b" "O",
+      "\x0b" "J", "\x0b" "R", "\x0b" "W", "\x0b" "X", "\x0b" "L", "\x0b" "?", "\x0b[1E",
+      "\x0b[8F", "\x0b[x3", "\x0b]497", "\x0b]258", "\x0b]12", "\x1b[2J", "\x1b[2j", "\x0c",
+      "\x1b[0;1m", "\x06\x0bO", "\x02", "\x07", "words ", "more words here ",
+  };
+  static const std::vector<std::string> kEnds = {"\r\n", "\r\n", "\r\n", "\r", "\n"};
+  std::mt19937 random(seed);
+  std::string screen;
+  while (screen.size() < size) {
+    std::string line;
+    const std::size_t length = random() % 4 == 0 ? 240 + random() % 30 : random() % 90;
+    while (line.size() < length) line += kPieces[random() % kPieces.size()];
+    if (random() % 3 == 0) line += kPieces[random() % 12];  // a code right at the line end
+    screen += line + kEnds[random() % kEnds.size()];
+  }
+  return screen;
+}
+
+TEST_F(ShowFileReferenceTest, CodesAtEveryEdgeShowAsBefore) {
+  const std::string small = CodesEverywhereScreen(24 * 1024, 3);
+  for (const SessionCase& s : kSessions) ExpectSameAsReference(small, s);
+  std::string large = CodesEverywhereScreen(140 * 1024, 4);
+  ExpectSameAsReference(large, kSessions[0]);
+  ExpectSameAsReference(large, kSessions[4]);
+  large.insert(large.size() / 2, "\x1a");
+  ExpectSameAsReference(large, kSessions[0]);
+}
+
 // A wait as the letter or the last digit of a code takes the code's text away (one second each).
 TEST_F(ShowFileReferenceTest, WaitsInsideCodesShowAsBefore) {
   ExpectSameAsReference(Steady("a\x06\x17" "b\r\n\x0b]12\x17" "d\r\n", true),

@@ -191,6 +191,18 @@ TEST_F(ShowFileTest, ClockCodesShowTheTimeTheyComeAt) {
   EXPECT_LE(moved, 4) << sent;
 }
 
+// The time left is what it is when its code comes: a minute that turns at a clear's poll shows
+// in the codes after the clear, in the same block or not.
+TEST_F(ShowFileTest, TimeLeftAfterAMinuteTurnsAtAClear) {
+  for (const char* clear : {"\x0c", "\x1b[2J"}) {
+    Session.TimeLeft = 45;
+    Session.LastMinute = static_cast<uint16_t>(Session.LastMinute + 1);  // the next poll ticks
+    const std::string sent = Show(std::string("\x0bO ") + clear + "\x0bO \x0bO\r\n");
+    EXPECT_NE(sent.find("45 "), std::string::npos) << sent;
+    EXPECT_NE(sent.find("44 44\r\n"), std::string::npos) << sent;
+  }
+}
+
 // What comes before a wait has reached the caller and the sysop's screen when the wait begins,
 // whatever stood before it: text, codes, colours, a clear.
 TEST_F(ShowFileTest, WhatComesBeforeAWaitIsShownWhenItBegins) {

@@ -204,6 +204,7 @@ void ForgetClock(LetterTexts& texts) {
 class GatheredBytes {
  public:
   void Put(std::string_view text) {
+    if (text.empty()) return;  // a code that shows nothing may give a view of no bytes at all
     if (text.size() > capacity_ - size_) [[unlikely]] Grow(text.size());
     std::memcpy(bytes_.get() + size_, text.data(), text.size());
     size_ += text.size();

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/console/batched_screen.h"
 #include "platform/console/local_keyboard.h"
 #include "platform/console/screen_renderer.h"
 #include "platform/run/clock.h"
@@ -45,7 +46,7 @@ constexpr long kRefreshIntervalNs = 50'000'000;
 }  // namespace
 
 struct LocalConsole::State {
-  LocalScreen screen;
+  BatchedScreen screen;  // reached through Current(), which brings it up to date
   LocalConsoleMode mode = LocalConsoleMode::Undecided;
   TranscriptSink sink;         // set: the transcript goes there, and the terminal is not used
   std::string transcript;      // bytes for standard output, those before transcriptSent gone
@@ -73,8 +74,6 @@ namespace {
 using ConsoleState = LocalConsole::State;
 
 void CloseConsole(ConsoleState& c);
-
-void BlankScreen(LocalScreen& s) { s.cells.fill(ScreenCell{' ', s.attr}); }
 
 void EnsureCleanupRegistered(ConsoleState& c) {
   if (c.cleanupHandle == 0) c.cleanupHandle = RegisterPlatformCleanup([&c] { CloseConsole(c); });
@@ -277,7 +276,7 @@ void StartFullScreen(ConsoleState& c) {
   DropTranscript(c);  // the cells already hold what it would have shown
   AttachTerminalKeys(c);
   CaptureStderr(c);
-  RendererShow(c.renderer, c.screen, c.statusShown);
+  RendererShow(c.renderer, c.screen.Current(), c.statusShown);
 }
 
 void StartTranscript(ConsoleState& c) {
@@ -299,7 +298,7 @@ bool RefreshDue(ConsoleState& c) {
 
 }  // namespace
 
-LocalScreen& ConsoleScreen(LocalConsole& console) { return console.state().screen; }
+LocalScreen& ConsoleScreen(LocalConsole& console) { return console.state().screen.Current(); }
 
 void DecideLocalConsole(LocalConsole& console, bool callerOnStdio) {
   ConsoleState& c = console.state();
@@ -327,7 +326,7 @@ LocalConsoleMode CurrentLocalConsoleMode(LocalConsole& console) { return console
 void LocalWrite(LocalConsole& console, std::string_view bytes) {
   ConsoleState& c = console.state();
   EnsureCleanupRegistered(c);
-  ConsoleWrite(c.screen, bytes);
+  c.screen.Write(bytes);
   if (KeepsTranscript(c)) {
     if (c.transcriptBroken) return;
     if (c.sink) {
@@ -339,39 +338,39 @@ void LocalWrite(LocalConsole& console, std::string_view bytes) {
       }
     }
   } else if (c.mode == LocalConsoleMode::FullScreen && RefreshDue(c)) {
-    RendererShow(c.renderer, c.screen, c.statusShown);
+    RendererShow(c.renderer, c.screen.Current(), c.statusShown);
   }
 }
 
 void LocalGotoXY(LocalConsole& console, int col, int row) {
-  LocalScreen& s = console.state().screen;
+  LocalScreen& s = ConsoleScreen(console);
   s.cursorCol = std::clamp(col, 1, kScreenCols);
   s.cursorRow = std::clamp(row, 1, kScreenRows);
 }
 
-int LocalWhereX(LocalConsole& console) { return console.state().screen.cursorCol; }
-int LocalWhereY(LocalConsole& console) { return console.state().screen.cursorRow; }
+int LocalWhereX(LocalConsole& console) { return ConsoleScreen(console).cursorCol; }
+int LocalWhereY(LocalConsole& console) { return ConsoleScreen(console).cursorRow; }
 
 void LocalClrEol(LocalConsole& console) {
-  LocalScreen& s = console.state().screen;
+  LocalScreen& s = ConsoleScreen(console);
   for (int col = s.cursorCol; col <= kScreenCols; ++col) {
     CellAt(s, col, s.cursorRow) = ScreenCell{' ', s.attr};
   }
 }
 
 void LocalClrScr(LocalConsole& console) {
-  LocalScreen& s = console.state().screen;
-  BlankScreen(s);
+  LocalScreen& s = ConsoleScreen(console);
+  s.cells.fill(ScreenCell{' ', s.attr});
   s.cursorCol = 1;
   s.cursorRow = 1;
 }
 
-void LocalSetTextAttr(LocalConsole& console, uint8_t attr) { console.state().screen.attr = attr; }
+void LocalSetTextAttr(LocalConsole& console, uint8_t attr) { console.state().screen.SetAttr(attr); }
 
 void RefreshLocalConsole(LocalConsole& console) {
   ConsoleState& c = console.state();
   if (c.mode == LocalConsoleMode::Transcript) SendTranscript(c);
-  if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen, c.statusShown);
+  if (c.mode == LocalConsoleMode::FullScreen) RendererShow(c.renderer, c.screen.Current(), c.statusShown);
 }
 
 void LocalStatusLineShown(LocalConsole& console, bool shown) {
@@ -404,7 +403,7 @@ namespace {
 void CloseConsole(ConsoleState& c) {
   switch (c.mode) {
     case LocalConsoleMode::FullScreen:
-      RendererClose(c.renderer, c.screen);
+      RendererClose(c.renderer, c.screen.Current());
       ReleaseStderr(c);
       break;
     case LocalConsoleMode::Undecided:

@@ -1,0 +1,90 @@
+// Holds the local screen's bytes until they fill a batch or the screen is looked at.
+#include "platform/console/batched_screen.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <array>
+
+#include "util/pc_colours.h"
+
+namespace {
+
+// Large enough that most of a batch scrolls off or is cleared before the screen is looked at,
+// small enough to keep the process's memory low.
+constexpr std::size_t kBatchBytes = 128 * 1024;
+// The tail after the last ESC is read in pieces of this size until its sequence has ended:
+// text after it cannot open another.
+constexpr std::size_t kProbeStep = 64;
+
+// An SGR that leaves exactly `attr` from any attribute: reset, then bright, blink and colours.
+std::string_view AttrSequence(uint8_t attr, std::array<char, 16>& room) {
+  std::size_t n = 0;
+  const auto put = [&](std::string_view s) {
+    std::copy(s.begin(), s.end(), room.begin() + static_cast<std::ptrdiff_t>(n));
+    n += s.size();
+  };
+  put("\x1b[0");
+  if ((attr & kBrightBit) != 0) put(";1");
+  if ((attr & kBlinkBit) != 0) put(";5");
+  const char colours[] = {';', '3', static_cast<char>('0' + AnsiColourOfPc(attr)),
+                          ';', '4', static_cast<char>('0' + AnsiColourOfPc(attr >> 4)), 'm'};
+  put(std::string_view(colours, sizeof colours));
+  return {room.data(), n};
+}
+
+}  // namespace
+
+BatchedScreen::BatchedScreen() { held_.reserve(kBatchBytes); }
+
+void BatchedScreen::Write(std::string_view bytes) {
+  if (held_.size() + bytes.size() > kBatchBytes) {
+    Current();
+    // A write as large as a batch is interpreted at once rather than copied.
+    if (bytes.size() >= kBatchBytes) {
+      ConsoleWrite(screen_, bytes);
+      return;
+    }
+  }
+  held_.append(bytes);
+}
+
+void BatchedScreen::SetAttr(uint8_t attr) {
+  if (held_.empty() || !HeldEndsInGround()) {
+    Current().attr = attr;
+    return;
+  }
+  std::array<char, 16> room;
+  held_.append(AttrSequence(attr, room));
+}
+
+LocalScreen& BatchedScreen::Current() {
+  if (!held_.empty()) {
+    ConsoleWrite(screen_, held_);
+    held_.clear();
+    probed_ = 0;
+  }
+  return screen_;
+}
+
+// Every ESC starts a sequence whatever came before it, so the state after the held bytes is
+// the state after their last ESC and what follows it, or, with no ESC among the bytes not yet
+// probed, the state the probe reached.
+bool BatchedScreen::HeldEndsInGround() {
+  if (probed_ == 0) probe_.parser = screen_.parser;
+  std::string_view rest = std::string_view(held_).substr(probed_);
+  probed_ = held_.size();
+  if (const void* esc = memrchr(rest.data(), '\x1b', rest.size())) {
+    rest.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(esc) - rest.data()));
+    probe_.parser = AnsiParser{};
+  } else if (!SequenceOpen(probe_)) {
+    return true;
+  }
+  while (!rest.empty()) {
+    const std::string_view piece = rest.substr(0, kProbeStep);
+    ConsoleWrite(probe_, piece);
+    rest.remove_prefix(piece.size());
+    if (!SequenceOpen(probe_)) return true;
+  }
+  return false;
+}

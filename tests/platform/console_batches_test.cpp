@@ -1,0 +1,126 @@
+// A local console holds its writes back and interprets them in batches: fed writes and screen
+// operations in any interleaving, it shows and reads exactly what a console that interprets
+// each write at once shows, and its transcript is every byte as it was written.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console/local_console.h"
+#include "support/immediate_console.h"
+#include "support/screen_contents.h"
+
+namespace {
+
+class ConsoleBatchesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Restart(); }
+  void Restart() {
+    transcript_.clear();
+    console_ = std::make_unique<LocalConsole>([this](std::string_view b) { transcript_ += b; }, "");
+    immediate_ = ImmediateConsole{};
+  }
+  // Takes the steps on both consoles; every look, and the end, must find them alike.
+  void Expect(const std::vector<ConsoleStep>& steps, const std::string& label) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const std::string difference = TakeStep(steps[i], *console_, immediate_);
+      ASSERT_EQ(difference, "") << label << ", at step " << i;
+    }
+    EXPECT_EQ(ConsoleDifference(*console_, transcript_, immediate_), "") << label;
+  }
+  std::string transcript_;
+  std::unique_ptr<LocalConsole> console_;
+  ImmediateConsole immediate_;
+};
+
+ConsoleStep Write(std::string_view bytes) { return {ConsoleStep::Write, bytes}; }
+ConsoleStep Attr(uint8_t attr) { return {ConsoleStep::SetTextAttr, {}, 1, 1, attr}; }
+ConsoleStep Goto(int col, int row) { return {ConsoleStep::GotoXY, {}, col, row, 0}; }
+ConsoleStep Do(ConsoleStep::Kind kind) { return {kind, {}, 1, 1, 0}; }
+const ConsoleStep kLook = Do(ConsoleStep::Look);
+
+// An attribute set between held writes is the attribute the next text takes, from any before.
+TEST_F(ConsoleBatchesTest, EveryAttributeBetweenWritesIsTheOneSet) {
+  std::vector<ConsoleStep> steps;
+  const std::vector<std::string> before = {"\x1b[0;1;5;33;44m", "\x1b[7m", "\x1b[8m", "\x1b[m"};
+  for (int attr = 0; attr < 256; ++attr) {
+    steps.push_back(Write(before[attr % before.size()]));
+    steps.push_back(Write("ab"));
+    steps.push_back(Attr(static_cast<uint8_t>(attr)));
+    steps.push_back(Write("c\x1b[1m"));
+    if (attr % 16 == 15) steps.push_back(kLook);
+  }
+  Expect(steps, "attributes");
+}
+
+// Held bytes that end inside a sequence, or just past one, and then an attribute: the
+// sequence goes on, or is abandoned, exactly as it would have with the attribute set at once.
+TEST_F(ConsoleBatchesTest, AnAttributeAfterAnyEndOfTheHeldBytes) {
+  const std::string digits(150, '1');
+  const std::vector<std::string> ends = {
+      "\x1b", "\x1b[", "\x1b[1;2", "\x1b[?7", "\x1b[ !", "\x1bx", "\x1b[1:", "\x1b[1m",
+      "\x1b[1mtext", "\x1b[1;\x1b", "\x1b[1;\x1b[2", "\x1b[" + digits, "\x1b[" + digits + "m",
+      "\x1b[2J\x1b[" + digits, "plain", "\r\n\x1b[5"};
+  for (const std::string& end : ends) {
+    std::vector<ConsoleStep> steps = {Write("x"), Write(end), Attr(0x4E), Write("Z;3m after"),
+                                      kLook, Write(end), Attr(0x07), Attr(0x1F), Write("2J1m")};
+    Restart();
+    Expect(steps, "held bytes ending in " + end);
+  }
+}
+
+// The five kinds of screen in writes of many sizes (alone, a few screens, up to more than a
+// batch), with the door's operations between them, and reads of the cursor and cells.
+std::vector<ConsoleStep> Interleaved(std::string_view screen, std::size_t largest, std::mt19937& random) {
+  std::vector<ConsoleStep> steps;
+  std::uniform_int_distribution<std::size_t> size(1, largest);
+  std::uniform_int_distribution<int> choice(0, 19);
+  std::uniform_int_distribution<int> position(-2, 82);
+  std::uniform_int_distribution<int> anyAttr(0, 255);
+  while (!screen.empty()) {
+    const std::size_t n = std::min(size(random), screen.size());
+    steps.push_back(Write(screen.substr(0, n)));
+    screen.remove_prefix(n);
+    switch (choice(random)) {
+      case 0:
+      case 1:
+      case 2:
+        steps.push_back(Attr(kGreyOnBlack));  // as every clear of a screen file sets it
+        break;
+      case 3:
+        steps.push_back(Attr(static_cast<uint8_t>(anyAttr(random))));
+        break;
+      case 4:
+        steps.push_back(kLook);
+        break;
+      case 5:
+        steps.push_back(Goto(position(random), position(random) / 3));
+        break;
+      case 6:
+        steps.push_back(Do(ConsoleStep::ClrEol));
+        break;
+      case 7:
+        if (random() % 4 == 0) steps.push_back(Do(ConsoleStep::ClrScr));
+        break;
+      default:
+        break;
+    }
+  }
+  return steps;
+}
+
+TEST_F(ConsoleBatchesTest, ScreensInWritesOfManySizesWithOperationsBetween) {
+  std::mt19937 random(19);
+  for (const ScreenKind kind : kScreenKinds) {
+    const std::string screen = GeneratedScreen(kind, 320 * 1024, static_cast<uint32_t>(kind) + 5);
+    for (const std::size_t largest : {16, 4096, 200 * 1024}) {
+      Restart();
+      Expect(Interleaved(screen, largest, random),
+             std::string(ScreenKindName(kind)) + " in writes of up to " + std::to_string(largest));
+    }
+  }
+}
+
+}  // namespace

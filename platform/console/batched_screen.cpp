@@ -3,9 +3,6 @@
 
 #include <string.h>
 
-#include <algorithm>
-#include <array>
-
 #include "util/pc_colours.h"
 
 namespace {
@@ -17,20 +14,19 @@ constexpr std::size_t kBatchBytes = 128 * 1024;
 // text after it cannot open another.
 constexpr std::size_t kProbeStep = 64;
 
+// The longest sequence AppendAttrSequence makes.
+constexpr std::size_t kAttrSequenceMax = 14;
+
 // An SGR that leaves exactly `attr` from any attribute: reset, then bright, blink and colours.
-std::string_view AttrSequence(uint8_t attr, std::array<char, 16>& room) {
-  std::size_t n = 0;
-  const auto put = [&](std::string_view s) {
-    std::copy(s.begin(), s.end(), room.begin() + static_cast<std::ptrdiff_t>(n));
-    n += s.size();
-  };
-  put("\x1b[0");
-  if ((attr & kBrightBit) != 0) put(";1");
-  if ((attr & kBlinkBit) != 0) put(";5");
-  const char colours[] = {';', '3', static_cast<char>('0' + AnsiColourOfPc(attr)),
-                          ';', '4', static_cast<char>('0' + AnsiColourOfPc(attr >> 4)), 'm'};
-  put(std::string_view(colours, sizeof colours));
-  return {room.data(), n};
+void AppendAttrSequence(std::string& to, uint8_t attr) {
+  to += "\x1b[0";
+  if ((attr & kBrightBit) != 0) to += ";1";
+  if ((attr & kBlinkBit) != 0) to += ";5";
+  to += ";3";
+  to += static_cast<char>('0' + AnsiColourOfPc(attr));
+  to += ";4";
+  to += static_cast<char>('0' + AnsiColourOfPc(attr >> 4));
+  to += 'm';
 }
 
 }  // namespace
@@ -50,12 +46,11 @@ void BatchedScreen::Write(std::string_view bytes) {
 }
 
 void BatchedScreen::SetAttr(uint8_t attr) {
-  if (held_.empty() || !HeldEndsInGround()) {
+  if (held_.empty() || held_.size() + kAttrSequenceMax > kBatchBytes || !HeldEndsInGround()) {
     Current().attr = attr;
     return;
   }
-  std::array<char, 16> room;
-  held_.append(AttrSequence(attr, room));
+  AppendAttrSequence(held_, attr);
 }
 
 LocalScreen& BatchedScreen::Current() {

@@ -714,12 +714,13 @@ SequenceRead ReadSequence(AnsiParser& p, std::string_view bytes, std::size_t esc
 
 // Every ESC starts a sequence of its own whatever the parser's state (an open one is abandoned
 // and the ESC read again), and CR, LF and FF are the same control in every state, so the bytes
-// after a place can be told apart from the end back. Whatever the cursor's row after a CR,
-// 24 line feeds (or moves down) take it to the last row, where it then is whatever it was, and
-// 25 more scroll off every row the screen held by then, provided nothing on the way moves the
-// cursor up or to a place of its own, or saves it: the screen left owes nothing to the cells
-// or the cursor's row at the CR.
-constexpr int kRowsPassingAnyScreen = 2 * kScreenRows - 1;
+// after a place can be told apart from the end back. Whatever the cursor's row, 24 line feeds
+// (or moves down) take it to the last row, and from a CR there 25 more scroll off every row the
+// screen held at the CR, provided nothing on the way moves the cursor up or to a place of its
+// own, or saves it: the screen left owes nothing to the cells there, and the cursor is at the
+// last row's start.
+constexpr int kRowsToTheLastRow = kScreenRows - 1;
+constexpr int kRowsPassingTheScreen = kScreenRows;
 
 // The sequences that leave that so: moves down or along the row, changes to the row's cells
 // or the attribute, and finals the console does nothing for.
@@ -789,40 +790,73 @@ std::size_t LastClear(std::string_view bytes, std::size_t from, std::size_t to) 
   return clear != std::string_view::npos ? clear : feed != nullptr ? after : std::string_view::npos;
 }
 
-// The latest place from which the screen the write leaves owes nothing to the cells and the
-// cursor there, only to the attribute: the last clear (ESC[2J, form feed), or a CR with a
-// screenful of line feeds after it and only sequences keeping to the rows. Searched backward
-// from the end; npos when there is none.
-std::size_t LatestRestart(std::string_view bytes, std::size_t from) {
+// The final byte of the sequence whose ESC is at `esc` as ReadSequence finds it, its parameters
+// left unread: 0 for any sequence not carried out.
+uint8_t SequenceFinal(std::string_view bytes, std::size_t esc) {
+  if (esc + 1 >= bytes.size() || bytes[esc + 1] != '[') return 0;
+  bool private_ = false;
+  for (std::size_t at = esc + 2; at < bytes.size(); ++at) {
+    const auto b = static_cast<uint8_t>(bytes[at]);
+    const Transition t = kStateTable[kCsi][b];
+    if (t.next != kCsi) return t.action == Action::Dispatch && !private_ ? b : 0;
+    private_ = private_ || t.action == Action::Private;
+  }
+  return 0;
+}
+
+// Where the walk can go on with the cells and the cursor's row left as they are (a clear), or
+// with only the cursor put at the last row first.
+struct Restart {
+  std::size_t at = std::string_view::npos;
+  bool atLastRow = false;
+};
+
+// The latest place from which the screen the write leaves owes nothing to the cells there,
+// only to the attribute: the last clear (ESC[2J, form feed), or a CR with a screenful of line
+// feeds after it and enough before it to bring the cursor to the last row, and only sequences
+// keeping to the rows among them. Searched backward from the end.
+Restart LatestRestart(std::string_view bytes, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
   int lineFeeds = 0;
-  std::size_t restart = kNone;
+  std::size_t lineStart = kNone;  // the last CR with a screenful of line feeds after it
+  int feedsAfterStart = 0;
+  Restart restart;
   std::size_t clearsOnlyBefore = kNone;
   AnsiParser p;
   ScanMarksBackward(bytes, from, bytes.size(), [&](std::size_t i) {
     switch (bytes[i]) {
       case '\n':
-        ++lineFeeds;
-        return false;
       case '\r':
-        if (lineFeeds >= kRowsPassingAnyScreen) restart = i;
-        return restart != kNone;
+        if (bytes[i] == '\n') {
+          ++lineFeeds;
+        } else if (lineStart == kNone && lineFeeds >= kRowsPassingTheScreen) {
+          lineStart = i;
+          feedsAfterStart = lineFeeds;
+        }
+        // With the line feeds of both sides after it, the row at the CR no longer counts.
+        if (lineStart == kNone || (lineFeeds - feedsAfterStart < kRowsToTheLastRow &&
+                                   feedsAfterStart < kRowsPassingTheScreen + kRowsToTheLastRow)) {
+          return false;
+        }
+        restart = {lineStart, true};
+        return true;
       case '\f':
-        restart = i;
+        restart = {i, false};
         return true;
       default: {
-        const uint8_t final = ReadSequence(p, bytes, i).final;
-        if (final == 'J' && ClearsTheScreen(p)) {
-          restart = i;
+        // Only a J's parameters are read, to tell a clear.
+        const uint8_t final = SequenceFinal(bytes, i);
+        if (final == 'J' && ReadSequence(p, bytes, i).final == 'J' && ClearsTheScreen(p)) {
+          restart = {i, false};
         } else if (!KeepsToTheRows(final)) {
           clearsOnlyBefore = i;
         }
-        return restart != kNone || clearsOnlyBefore != kNone;
+        return restart.at != kNone || clearsOnlyBefore != kNone;
       }
     }
   });
   // Before a sequence that does not keep to the rows only a clear will do.
-  if (clearsOnlyBefore != kNone) restart = LastClear(bytes, from, clearsOnlyBefore);
+  if (clearsOnlyBefore != kNone) restart = {LastClear(bytes, from, clearsOnlyBefore), false};
   return restart;
 }
 
@@ -905,19 +939,20 @@ constexpr std::size_t kRestartSearchMin = 32 * 1024;
 // walked only up to its last cursor save and otherwise folded into the attribute and the
 // parameters record. Returns where the walk goes on.
 std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t from) {
-  const std::size_t restart = LatestRestart(bytes, from);
-  if (restart == std::string_view::npos) return from;
+  const Restart restart = LatestRestart(bytes, from);
+  if (restart.at == std::string_view::npos) return from;
   // Every sequence before the restart ends there; with none, nothing before it stays.
-  if (const std::size_t lastEsc = LastEsc(bytes, from, restart); lastEsc != std::string_view::npos) {
+  if (const std::size_t lastEsc = LastEsc(bytes, from, restart.at); lastEsc != std::string_view::npos) {
     std::size_t skipFrom = from;
     if (const std::size_t save = LastSave(bytes, from, lastEsc + 1); save != std::string_view::npos) {
       skipFrom = Walk(r, bytes.substr(0, save), from);
     }
-    FoldSequences(r.s, bytes, skipFrom, restart);
+    FoldSequences(r.s, bytes, skipFrom, restart.at);
   }
-  // The cells and the cursor left before it are as good as any: the clear or the line ends
+  // The cells and the column left before it are as good as any: the clear or the line ends
   // read from there on leave none of them.
-  return restart;
+  if (restart.atLastRow) r.s.cursorRow = kScreenRows;
+  return restart.at;
 }
 
 }  // namespace

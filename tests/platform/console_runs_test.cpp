@@ -403,14 +403,14 @@ TEST(ConsoleRuns, ArtWithRareMovesInSmallWritesGivesTheSameScreens) {
 // Around the line ends that decide a restart: from each starting row, art lines in changing
 // colours (blank rows among them, so a row scrolled in blank is told from one cleared blank),
 // moves down, and a sequence that does not keep to the rows or a clear, placed at the line
-// start or among the last lines.
+// start, among the line ends before the restart or among the last lines.
 TEST(ConsoleRuns, LineEndsAroundARestartGiveTheSameScreens) {
   const std::string sequences[] = {"", "\x1b[s", "\x1b[A", "\x1b[20A", "\x1b[H", "\x1b[1;80H", "\x1b[5;5H",
                                    "\x1b[2J", "\x1b[J", "\x1b[3B", "\x1b[s\x1b[u"};
   std::mt19937 random(5);
   for (int row : {1, 2, 13, 24, 25}) {
     for (const std::string& sequence : sequences) {
-      for (int placed : {0, 20}) {
+      for (int placed : {0, 20, 30}) {
         for (int lines = 2 * kScreenRows - 5; lines <= 2 * kScreenRows + 3; ++lines) {
           const std::string old = OldScreenThenCursorAt(1 + row * 3 % kScreenCols, row);
           std::string art;
@@ -425,6 +425,95 @@ TEST(ConsoleRuns, LineEndsAroundARestartGiveTheSameScreens) {
                                     " at " + std::to_string(placed) + ", " + std::to_string(lines) + " lines";
           ExpectSameScreens(stream, {old.size()}, false, label);
           ExpectSameScreens(stream, {old.size()}, true, label + ", status line");
+        }
+      }
+    }
+  }
+}
+
+// Lines ended by LF alone with one CR among them, mid-line, at each place before the end: the
+// cursor's row at the CR is known only from a screenful of line feeds before it, and after a
+// CR with fewer line feeds on either side the rows before it stay on the screen.
+TEST(ConsoleRuns, ACrAmongLineFeedsAloneGivesTheSameScreens) {
+  std::mt19937 random(11);
+  std::string art;
+  for (int line = 0; line < 700; ++line) art += ArtLine(random);
+  for (int row : {1, 13, 25}) {
+    for (int lines : {30, 49, 56}) {
+      for (int cr = 0; cr < lines; ++cr) {
+        const std::string old = OldScreenThenCursorAt(5, row);
+        std::string stream = old + art;
+        for (int line = 0; line < lines; ++line) {
+          std::string text = ArtLine(random);
+          text.erase(text.find_last_not_of("\r\n") + 1);
+          if (line == cr) text.insert(text.size() / 2, "\r");
+          stream += "\x1b[" + std::to_string(40 + line % 8) + "m" + text + "\n";
+        }
+        const std::string label = "row " + std::to_string(row) + ", CR on line " + std::to_string(cr) + " of " +
+                                  std::to_string(lines);
+        ExpectSameScreens(stream, {old.size()}, false, label);
+        ExpectSameScreens(stream, {old.size()}, true, label + ", status line");
+      }
+    }
+  }
+}
+
+// A cursor save among many 's' that save nothing (letters, after parameter bytes or a '[',
+// private, abandoned), near the restart or far before it, at every place of a 64-byte step:
+// the write must leave the cursor saved there, whatever it is spelt.
+TEST(ConsoleRuns, ASaveAmongManyLettersSGivesTheSameScreens) {
+  static const std::string kDecoys[] = {"s",  "ss", " s", "$s", ";s", "[s", "0s", "2;s", "?s",
+                                        "\x1b[?s", "\x1b[?1;2s", "\x1bs", "\x1b[:s", "\x1b[\rs"};
+  static const std::string kSaves[] = {"\x1b[s", "\x1b[1;2s", "\x1b[ s", "\x1b[12\x1b[s"};
+  std::mt19937 random(12);
+  std::vector<std::string> lines;
+  for (int line = 0; line < 900; ++line) {
+    // At the line's start and before its end no sequence is open.
+    std::string text = kDecoys[random() % std::size(kDecoys)] + ArtLine(random);
+    text.insert(text.find_last_not_of("\r\n") + 1, kDecoys[random() % std::size(kDecoys)]);
+    lines.push_back(text);
+  }
+  for (const std::string& save : kSaves) {
+    for (int after : {30, 52, 60, 200, 800}) {
+      for (std::size_t shift = 0; shift <= 64; shift += 1 + random() % 5) {
+        std::string stream = OldScreenThenCursorAt(7, 9);
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+          if (static_cast<int>(lines.size() - line) == after) {
+            stream += std::string(shift, 's') + save;
+          }
+          stream += lines[line];
+        }
+        const std::string label = "save " + std::to_string(&save - kSaves) + ", " + std::to_string(after) +
+                                  " lines before the end, shifted " + std::to_string(shift);
+        ExpectSameScreens(stream, {}, false, label);
+        ExpectSameScreens(stream, {stream.size() / 2}, true, label + ", status line");
+      }
+    }
+  }
+}
+
+// Writes of few lines, long with colours, short of a row or some wrapping, from each row: the
+// line ends before a CR bring the cursor to the last row only when they are a screenful less
+// one, counted from the write's start.
+TEST(ConsoleRuns, FewLongLinesInALargeWriteGiveTheSameScreens) {
+  std::mt19937 random(13);
+  const auto longLine = [&](int index, bool wraps) {
+    std::string line;
+    for (int run = 0; run < 200; ++run) line += "\x1b[" + std::to_string(30 + random() % 8) + "m";
+    line += "#" + std::to_string(index);
+    if (wraps && index % 5 == 0) line += std::string(kScreenCols, '\xb2');
+    return line + "\r\n";
+  };
+  for (bool wraps : {false, true}) {
+    for (int row : {1, 2, 13, 25}) {
+      for (int before = kScreenRows - 4; before <= kScreenRows + 1; ++before) {
+        for (int after = kScreenRows - 1; after <= kScreenRows + 1; ++after) {
+          const std::string old = OldScreenThenCursorAt(3, row);
+          std::string stream = old;
+          for (int line = 0; line < before + after; ++line) stream += longLine(line, wraps);
+          const std::string label = "row " + std::to_string(row) + ", " + std::to_string(before) + " and " +
+                                    std::to_string(after) + " lines" + (wraps ? ", some wrapping" : "");
+          ExpectSameScreens(stream, {old.size()}, false, label);
         }
       }
     }

@@ -748,24 +748,24 @@ std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t t
 #if defined(__SSE2__)
   const __m128i finals = _mm_set1_epi8(final);
   const __m128i open = _mm_set1_epi8('[');
+  const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i lowest = _mm_set1_epi8(0x20);
-  const __m128i span = _mm_set1_epi8(0x1F);
   const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at)); };
+  // The final bytes in [at, at + 16) after a parameter, separator, private or intermediate
+  // byte (0x20-0x3F) or the '[' itself.
+  const auto candidates = [&](std::size_t at) {
+    const __m128i before = load(at - 1);
+    const __m128i inSequence = _mm_cmpeq_epi8(_mm_and_si128(before, topBits), lowest);
+    return _mm_and_si128(_mm_cmpeq_epi8(load(at), finals), _mm_or_si128(inSequence, _mm_cmpeq_epi8(before, open)));
+  };
   for (; i >= from + 17; i -= 16) {
-    // Most of the text has no such final byte at all: 64 bytes a step are passed over.
-    while (i >= from + 81 && _mm_movemask_epi8(_mm_or_si128(
-                                 _mm_or_si128(_mm_cmpeq_epi8(load(i - 16), finals), _mm_cmpeq_epi8(load(i - 32), finals)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(load(i - 48), finals),
-                                              _mm_cmpeq_epi8(load(i - 64), finals)))) == 0) {
+    // Text holds the final byte as a letter often, after a parameter byte seldom: 64 bytes a
+    // step are passed over.
+    while (i >= from + 81 && _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(candidates(i - 16), candidates(i - 32)),
+                                                            _mm_or_si128(candidates(i - 48), candidates(i - 64)))) == 0) {
       i -= 64;
     }
-    const __m128i v = load(i - 16);
-    const __m128i before = load(i - 17);
-    // A parameter, separator, private or intermediate byte lies in 0x20-0x3F.
-    const __m128i offset = _mm_sub_epi8(before, lowest);
-    const __m128i inSequence = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(v, finals), _mm_or_si128(inSequence, _mm_cmpeq_epi8(before, open)))));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(candidates(i - 16)));
     while (marks != 0) {
       const int last = std::bit_width(marks) - 1;
       if (carriedOut(i - 16 + last)) return esc;

@@ -521,8 +521,8 @@ std::size_t WholeSequence(RingScreen& r, std::string_view bytes, std::size_t at)
 // Looking ahead costs a few scans of the stretch; in short writes it never finds rows to pass.
 constexpr std::size_t kLookAheadMin = kScreenCells;
 
-// Calls `done` with each line feed, CR, form feed and ESC of [from, end), from the last back,
-// until it returns true.
+// Calls `done` with each line feed, CR and form feed of [from, end), from the last back, until
+// it returns true.
 template <typename Done>
 void ScanMarksBackward(std::string_view bytes, std::size_t from, std::size_t end, Done done) {
   std::size_t i = end;
@@ -530,12 +530,10 @@ void ScanMarksBackward(std::string_view bytes, std::size_t from, std::size_t end
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i ff = _mm_set1_epi8('\f');
-  const __m128i esc = _mm_set1_epi8('\x1b');
   for (; i >= from + 16; i -= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i - 16));
     auto marks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, esc)))));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, ff))));
     while (marks != 0) {
       const int last = std::bit_width(marks) - 1;
       if (done(i - 16 + last)) return;
@@ -545,7 +543,7 @@ void ScanMarksBackward(std::string_view bytes, std::size_t from, std::size_t end
 #endif
   for (; i > from; --i) {
     const char b = bytes[i - 1];
-    if ((b == '\n' || b == '\r' || b == '\f' || b == '\x1b') && done(i - 1)) return;
+    if ((b == '\n' || b == '\r' || b == '\f') && done(i - 1)) return;
   }
 }
 
@@ -729,24 +727,43 @@ constexpr bool KeepsToTheRows(uint8_t final) {
          final == 'K' || final == 'm';
 }
 
-// The ESC of the last sequence in [from, to) carried out with the final byte `final` whose
-// parameters `accept` takes, or npos: only the final bytes after a parameter byte or the '['
-// itself are looked at, the rest passed over 16 at a time.
-template <typename Accept>
-std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t to, char final, Accept accept) {
+constexpr std::size_t CountLeavingTheRows() {
+  std::size_t count = 0;
+  for (int final = 0x40; final <= 0x7E; ++final) count += KeepsToTheRows(static_cast<uint8_t>(final)) ? 0 : 1;
+  return count;
+}
+
+// The final bytes of the sequences that do not keep to the rows.
+constexpr auto BuildLeavingTheRows() {
+  std::array<char, CountLeavingTheRows()> finals{};
+  std::size_t at = 0;
+  for (int final = 0x40; final <= 0x7E; ++final) {
+    if (!KeepsToTheRows(static_cast<uint8_t>(final))) finals[at++] = static_cast<char>(final);
+  }
+  return finals;
+}
+
+constexpr auto kLeavingTheRows = BuildLeavingTheRows();
+
+// The ESC of the last sequence in [from, to) carried out with one of the final bytes `finals`
+// whose parameters `accept` takes, or npos: only the final bytes after a parameter byte or the
+// '[' itself are looked at, the rest passed over 16 at a time.
+template <std::size_t N, typename Accept>
+std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t to, const std::array<char, N>& finals,
+                         Accept accept) {
   AnsiParser p;
   std::size_t esc = std::string_view::npos;
   const auto carriedOut = [&](std::size_t i) {
     std::size_t open = i;
     while (open > from && kStateTable[kCsi][static_cast<uint8_t>(bytes[open - 1])].next == kCsi) --open;
     if (open < from + 2 || bytes[open - 1] != '[' || bytes[open - 2] != '\x1b') return false;
-    if (ReadSequence(p, bytes, open - 2).final != final || !accept(p)) return false;
+    if (ReadSequence(p, bytes, open - 2).final != static_cast<uint8_t>(bytes[i]) || !accept(p)) return false;
     esc = open - 2;
     return true;
   };
+  const auto isFinal = [&](char b) { return std::ranges::find(finals, b) != finals.end(); };
   std::size_t i = to;
 #if defined(__SSE2__)
-  const __m128i finals = _mm_set1_epi8(final);
   const __m128i open = _mm_set1_epi8('[');
   const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i lowest = _mm_set1_epi8(0x20);
@@ -754,12 +771,15 @@ std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t t
   // The final bytes in [at, at + 16) after a parameter, separator, private or intermediate
   // byte (0x20-0x3F) or the '[' itself.
   const auto candidates = [&](std::size_t at) {
+    const __m128i v = load(at);
+    __m128i isFinals = _mm_cmpeq_epi8(v, _mm_set1_epi8(finals[0]));
+    for (std::size_t f = 1; f < N; ++f) isFinals = _mm_or_si128(isFinals, _mm_cmpeq_epi8(v, _mm_set1_epi8(finals[f])));
     const __m128i before = load(at - 1);
     const __m128i inSequence = _mm_cmpeq_epi8(_mm_and_si128(before, topBits), lowest);
-    return _mm_and_si128(_mm_cmpeq_epi8(load(at), finals), _mm_or_si128(inSequence, _mm_cmpeq_epi8(before, open)));
+    return _mm_and_si128(isFinals, _mm_or_si128(inSequence, _mm_cmpeq_epi8(before, open)));
   };
   for (; i >= from + 17; i -= 16) {
-    // Text holds the final byte as a letter often, after a parameter byte seldom: 64 bytes a
+    // Text holds the final bytes as letters often, after a parameter byte seldom: 64 bytes a
     // step are passed over.
     while (i >= from + 81 && _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(candidates(i - 16), candidates(i - 32)),
                                                             _mm_or_si128(candidates(i - 48), candidates(i - 64)))) == 0) {
@@ -774,7 +794,7 @@ std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t t
   }
 #endif
   for (; i > from; --i) {
-    if (bytes[i - 1] == final && carriedOut(i - 1)) return esc;
+    if (isFinal(bytes[i - 1]) && carriedOut(i - 1)) return esc;
   }
   return std::string_view::npos;
 }
@@ -786,22 +806,8 @@ std::size_t LastClear(std::string_view bytes, std::size_t from, std::size_t to) 
   const void* const feed = memrchr(bytes.data() + from, '\f', to - from);
   const std::size_t after =
       feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) : from;
-  const std::size_t clear = LastSequence(bytes, after, to, 'J', ClearsTheScreen);
+  const std::size_t clear = LastSequence(bytes, after, to, std::array{'J'}, ClearsTheScreen);
   return clear != std::string_view::npos ? clear : feed != nullptr ? after : std::string_view::npos;
-}
-
-// The final byte of the sequence whose ESC is at `esc` as ReadSequence finds it, its parameters
-// left unread: 0 for any sequence not carried out.
-uint8_t SequenceFinal(std::string_view bytes, std::size_t esc) {
-  if (esc + 1 >= bytes.size() || bytes[esc + 1] != '[') return 0;
-  bool private_ = false;
-  for (std::size_t at = esc + 2; at < bytes.size(); ++at) {
-    const auto b = static_cast<uint8_t>(bytes[at]);
-    const Transition t = kStateTable[kCsi][b];
-    if (t.next != kCsi) return t.action == Action::Dispatch && !private_ ? b : 0;
-    private_ = private_ || t.action == Action::Private;
-  }
-  return 0;
 }
 
 // Where the walk can go on with the cells and the cursor's row left as they are (a clear), or
@@ -814,50 +820,40 @@ struct Restart {
 // The latest place from which the screen the write leaves owes nothing to the cells there,
 // only to the attribute: the last clear (ESC[2J, form feed), or a CR with a screenful of line
 // feeds after it and enough before it to bring the cursor to the last row, and only sequences
-// keeping to the rows among them. Searched backward from the end.
+// keeping to the rows among them. The line ends are counted from the end back, then the
+// sequences after the place found are searched for one that does not keep to the rows.
 Restart LatestRestart(std::string_view bytes, std::size_t from) {
   constexpr std::size_t kNone = std::string_view::npos;
   int lineFeeds = 0;
   std::size_t lineStart = kNone;  // the last CR with a screenful of line feeds after it
   int feedsAfterStart = 0;
   Restart restart;
-  std::size_t clearsOnlyBefore = kNone;
-  AnsiParser p;
+  std::size_t searchFrom = from;
   ScanMarksBackward(bytes, from, bytes.size(), [&](std::size_t i) {
-    switch (bytes[i]) {
-      case '\n':
-      case '\r':
-        if (bytes[i] == '\n') {
-          ++lineFeeds;
-        } else if (lineStart == kNone && lineFeeds >= kRowsPassingTheScreen) {
-          lineStart = i;
-          feedsAfterStart = lineFeeds;
-        }
-        // With the line feeds of both sides after it, the row at the CR no longer counts.
-        if (lineStart == kNone || (lineFeeds - feedsAfterStart < kRowsToTheLastRow &&
-                                   feedsAfterStart < kRowsPassingTheScreen + kRowsToTheLastRow)) {
-          return false;
-        }
-        restart = {lineStart, true};
-        return true;
-      case '\f':
-        restart = {i, false};
-        return true;
-      default: {
-        // Only a J's parameters are read, to tell a clear.
-        const uint8_t final = SequenceFinal(bytes, i);
-        if (final == 'J' && ReadSequence(p, bytes, i).final == 'J' && ClearsTheScreen(p)) {
-          restart = {i, false};
-        } else if (!KeepsToTheRows(final)) {
-          clearsOnlyBefore = i;
-        }
-        return restart.at != kNone || clearsOnlyBefore != kNone;
-      }
+    if (bytes[i] == '\f') {
+      restart = {i, false};
+    } else if (bytes[i] == '\n') {
+      ++lineFeeds;
+    } else if (lineStart == kNone && lineFeeds >= kRowsPassingTheScreen) {
+      lineStart = i;
+      feedsAfterStart = lineFeeds;
     }
+    // With the line feeds of both sides after it, the row at the CR no longer counts.
+    if (lineStart != kNone && (lineFeeds - feedsAfterStart >= kRowsToTheLastRow ||
+                               feedsAfterStart >= kRowsPassingTheScreen + kRowsToTheLastRow)) {
+      restart = {lineStart, true};
+    }
+    if (restart.at == kNone) return false;
+    // No sequence runs over a line feed or a form feed.
+    searchFrom = i;
+    return true;
   });
+  const std::size_t leaving = LastSequence(bytes, searchFrom, bytes.size(), kLeavingTheRows, [](const AnsiParser&) { return true; });
+  if (leaving == kNone) return restart;
+  AnsiParser p;
+  if (ReadSequence(p, bytes, leaving).final == 'J' && ClearsTheScreen(p)) return {leaving, false};
   // Before a sequence that does not keep to the rows only a clear will do.
-  if (clearsOnlyBefore != kNone) restart = {LastClear(bytes, from, clearsOnlyBefore), false};
-  return restart;
+  return {LastClear(bytes, from, leaving), false};
 }
 
 // The last ESC in [from, to), or npos.
@@ -883,7 +879,7 @@ std::size_t LastSave(std::string_view bytes, std::size_t from, std::size_t to) {
     if (esc == std::string_view::npos) return esc;
     if (const SequenceRead read = ReadSequence(p, bytes, esc); read.final == 's') return read.end;
   }
-  const std::size_t save = LastSequence(bytes, from, esc, 's', [](const AnsiParser&) { return true; });
+  const std::size_t save = LastSequence(bytes, from, esc, std::array{'s'}, [](const AnsiParser&) { return true; });
   return save != std::string_view::npos ? ReadSequence(p, bytes, save).end : save;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kLargeWrite = 160 * 1024;
+constexpr std::size_t kLargeWrite = 300 * 1024;
 
 }  // namespace
 

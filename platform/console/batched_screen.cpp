@@ -9,7 +9,7 @@ namespace {
 
 // Large enough that most of a batch scrolls off or is cleared before the screen is looked at,
 // small enough to keep the process's memory low.
-constexpr std::size_t kBatchBytes = 128 * 1024;
+constexpr std::size_t kBatchBytes = 256 * 1024;
 // The tail after the last ESC is read in pieces of this size until its sequence has ended:
 // text after it cannot open another.
 constexpr std::size_t kProbeStep = 64;

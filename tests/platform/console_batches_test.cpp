@@ -114,8 +114,8 @@ std::vector<ConsoleStep> Interleaved(std::string_view screen, std::size_t larges
 TEST_F(ConsoleBatchesTest, ScreensInWritesOfManySizesWithOperationsBetween) {
   std::mt19937 random(19);
   for (const ScreenKind kind : kScreenKinds) {
-    const std::string screen = GeneratedScreen(kind, 320 * 1024, static_cast<uint32_t>(kind) + 5);
-    for (const std::size_t largest : {16, 4096, 200 * 1024}) {
+    const std::string screen = GeneratedScreen(kind, 640 * 1024, static_cast<uint32_t>(kind) + 5);
+    for (const std::size_t largest : {16, 4096, 300 * 1024}) {
       Restart();
       Expect(Interleaved(screen, largest, random),
              std::string(ScreenKindName(kind)) + " in writes of up to " + std::to_string(largest));

@@ -12,8 +12,9 @@
 namespace {
 
 // Where the first whole clear in `bytes` starts, or npos. ANSI art has an ESC every few bytes,
-// too many to stop at each: 16 places are tested at a step for all four bytes of the clear,
-// after one test of 64 bytes for holding an ESC at all.
+// too many to stop at each, but seldom a '2' before a 'J': 64 places a step are tested for
+// those two, and only a step that holds them for all four bytes of the clear, 16 places at a
+// time; plain text is passed over 64 bytes a step while it holds no ESC at all.
 std::size_t FindClear(std::string_view bytes) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -22,6 +23,10 @@ std::size_t FindClear(std::string_view bytes) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
   };
   const auto is = [](__m128i block, char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+  // The places [at, at + 16) followed by the clear's last two bytes two places on.
+  const auto tails = [&](std::size_t at) {
+    return _mm_and_si128(is(load(at + 2), kAnsiClear[2]), is(load(at + 3), kAnsiClear[3]));
+  };
   // The places of one step are followed by the clear's other three bytes.
   constexpr std::size_t kReach = 16 + 3;
   while (i + 64 + 3 <= bytes.size()) {
@@ -32,9 +37,14 @@ std::size_t FindClear(std::string_view bytes) {
     i += 64;
   }
   for (; i + kReach <= bytes.size(); i += 16) {
-    const __m128i clears = _mm_and_si128(
-        _mm_and_si128(is(load(i), kAnsiClear[0]), is(load(i + 1), kAnsiClear[1])),
-        _mm_and_si128(is(load(i + 2), kAnsiClear[2]), is(load(i + 3), kAnsiClear[3])));
+    while (i + 64 + 3 <= bytes.size() &&
+           _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tails(i), tails(i + 16)),
+                                          _mm_or_si128(tails(i + 32), tails(i + 48)))) == 0) {
+      i += 64;
+    }
+    if (i + kReach > bytes.size()) break;
+    const __m128i clears =
+        _mm_and_si128(_mm_and_si128(is(load(i), kAnsiClear[0]), is(load(i + 1), kAnsiClear[1])), tails(i));
     if (const int hits = _mm_movemask_epi8(clears); hits != 0) {
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
     }

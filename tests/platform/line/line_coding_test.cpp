@@ -102,10 +102,12 @@ TEST(LineCodingTest, EveryHighByteAtEveryPlaceInAWordIsCoded) {
 }
 
 TEST(LineCodingTest, AClearAtEveryPlaceOfABlockIsFound) {
-  // Plain text and ANSI art around it, and ESC [ 2 J's look-alikes before it.
-  for (std::string_view around : {"plain text "sv, "\x1b[0;1m\xDB\x1b[2K\x1b[22J\x1b\x1b[2j"sv}) {
+  // Plain text and ANSI art around it, with and without ESC [ 2 J's look-alikes, over several
+  // 64-byte steps.
+  for (std::string_view around : {"plain text "sv, "\x1b[0;1m\xDB\x1b[2K\x1b[22J\x1b\x1b[2j"sv,
+                                  "\x1b[0;32;42m\xDB\xDC\x1b[12C2"sv}) {
     std::string filler;
-    while (filler.size() < 150) filler += around;
+    while (filler.size() < 300) filler += around;
     for (std::size_t at = 0; at + 4 <= filler.size(); ++at) {
       std::string block = filler;
       block.replace(at, 4, "\x1b[2J");

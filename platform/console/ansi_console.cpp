@@ -19,8 +19,13 @@
 #endif
 
 #include "platform/console/local_screen.h"
+#include "platform/line/cpu_features.h"
 #include "util/pc_colours.h"
 #include "util/code_scanner.h"
+
+#if defined(TVOTE_X86_VECTORS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -745,6 +750,33 @@ constexpr auto BuildLeavingTheRows() {
 
 constexpr auto kLeavingTheRows = BuildLeavingTheRows();
 
+#if defined(TVOTE_X86_VECTORS)
+// A bit for each of the final bytes `finals` among 32 bytes at `at` that follows a parameter,
+// separator, private or intermediate byte (0x20-0x3F) or a '['.
+template <std::size_t N>
+[[gnu::target("avx2")]] inline uint32_t FinalsAfterOpenings(const char* at, const std::array<char, N>& finals) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  __m256i isFinals = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(finals[0]));
+  for (std::size_t f = 1; f < N; ++f) isFinals = _mm256_or_si256(isFinals, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(finals[f])));
+  const __m256i inSequence = _mm256_cmpeq_epi8(_mm256_and_si256(before, _mm256_set1_epi8(static_cast<char>(0xE0))),
+                                               _mm256_set1_epi8(0x20));
+  const __m256i opened = _mm256_or_si256(inSequence, _mm256_cmpeq_epi8(before, _mm256_set1_epi8('[')));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(isFinals, opened)));
+}
+
+// Where a backward search from `i` goes on: the 64 bytes before it passed over at a step while
+// none is such a final byte and `i` is at least `low`.
+template <std::size_t N>
+[[gnu::target("avx2")]] std::size_t PassOverAvx2(const char* data, std::size_t low, std::size_t i,
+                                                 const std::array<char, N>& finals) {
+  while (i >= low && (FinalsAfterOpenings(data + i - 32, finals) | FinalsAfterOpenings(data + i - 64, finals)) == 0) {
+    i -= 64;
+  }
+  return i;
+}
+#endif
+
 // The ESC of the last sequence in [from, to) carried out with one of the final bytes `finals`
 // whose parameters `accept` takes, or npos: only the final bytes after a parameter byte or the
 // '[' itself are looked at, the rest passed over 16 at a time.
@@ -781,6 +813,9 @@ std::size_t LastSequence(std::string_view bytes, std::size_t from, std::size_t t
   for (; i >= from + 17; i -= 16) {
     // Text holds the final bytes as letters often, after a parameter byte seldom: 64 bytes a
     // step are passed over.
+#if defined(TVOTE_X86_VECTORS)
+    if (HaveAvx2()) i = PassOverAvx2(bytes.data(), from + 81, i, finals);
+#endif
     while (i >= from + 81 && _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(candidates(i - 16), candidates(i - 32)),
                                                             _mm_or_si128(candidates(i - 48), candidates(i - 64)))) == 0) {
       i -= 64;

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
@@ -61,14 +66,6 @@ constexpr auto kPlainBreaks = [] {
   ByteClasses<bool>::Table table{};
   for (int b = 0; b < 256; ++b) table[b] = ByteClass(kScreenCodes, static_cast<char>(b)) != ScreenCode::Plain;
   table[static_cast<unsigned char>(kCtrlZ)] = true;
-  return ByteClasses<bool>(table);
-}();
-
-// The breaks and the CRs: a stretch of plain lines is found in one pass over both.
-constexpr auto kPlainMarks = [] {
-  ByteClasses<bool>::Table table{};
-  for (int b = 0; b < 256; ++b) table[b] = ByteClass(kPlainBreaks, static_cast<char>(b));
-  table[static_cast<unsigned char>(kCr)] = true;
   return ByteClasses<bool>(table);
 }();
 
@@ -199,14 +196,46 @@ void ForgetClock(LetterTexts& texts) {
   texts.ctrlK['I'] = texts.ctrlK['J'] = {};
 }
 
+// A copy of `size` bytes, fixed-size moves: a variable memcpy of a few bytes is a library call
+// or a string instruction, each slower than the copy itself.
+template <std::size_t kWidth>
+[[gnu::always_inline]] inline void MoveBytes(char* to, const char* from) {
+  char bytes[kWidth];
+  std::memcpy(bytes, from, kWidth);
+  std::memcpy(to, bytes, kWidth);
+}
+
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, std::size_t size) {
+  constexpr std::size_t kLongCopy = 96;
+  if (size >= 16) {
+    if (size > kLongCopy) [[unlikely]] {
+      std::memcpy(to, from, size);
+      return;
+    }
+    // Steps of 16, the last one ending on the last byte (overlapping the one before).
+    for (std::size_t at = 0; at + 16 < size; at += 16) MoveBytes<16>(to + at, from + at);
+    MoveBytes<16>(to + size - 16, from + size - 16);
+  } else if (size >= 8) {
+    MoveBytes<8>(to, from);
+    MoveBytes<8>(to + size - 8, from + size - 8);
+  } else if (size >= 4) {
+    MoveBytes<4>(to, from);
+    MoveBytes<4>(to + size - 4, from + size - 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 // The bytes gathered for the caller's line and the local screen. Codes put a few bytes each, so
 // a put is one copy into room kept ahead, not a call into std::string.
 class GatheredBytes {
  public:
   void Put(std::string_view text) {
-    if (text.empty()) return;  // a code that shows nothing may give a view of no bytes at all
     if (text.size() > capacity_ - size_) [[unlikely]] Grow(text.size());
-    std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    // A code that shows nothing may give a view of no bytes at all: nothing is read from it.
+    CopyShort(bytes_.get() + size_, text.data(), text.size());
     size_ += text.size();
   }
   std::string_view View() const { return {bytes_.get(), size_}; }
@@ -473,19 +502,105 @@ void ShowLine(ShownOutput& shown, std::string_view line) {
   }
 }
 
+// The bytes of 64 that a stretch of plain lines looks at, one bit each (bit i for byte i).
+struct ChunkMarks {
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+  uint64_t controls = 0;  // the other controls and ESC: the screen codes, Ctrl-Z and a few plain ones
+};
+
+constexpr std::size_t kChunk = 64;
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline ChunkMarks MarkChunk(const char* bytes) {
+  const auto load = [bytes](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i)); };
+  const auto mask = [](__m128i hits) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))); };
+  const auto masks = [&mask](__m128i a, __m128i b, __m128i c, __m128i d) {
+    return mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+  };
+  const auto equal = [](__m128i v, char byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(byte)); };
+  // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
+  const auto others = [](__m128i v, __m128i cr, __m128i lf) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return _mm_andnot_si128(_mm_or_si128(cr, lf), controls);
+  };
+  const __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
+  const __m128i cr0 = equal(v0, kCr), cr1 = equal(v1, kCr), cr2 = equal(v2, kCr), cr3 = equal(v3, kCr);
+  const __m128i lf0 = equal(v0, kLf), lf1 = equal(v1, kLf), lf2 = equal(v2, kLf), lf3 = equal(v3, kLf);
+  ChunkMarks marks;
+  marks.crs = masks(cr0, cr1, cr2, cr3);
+  marks.lfs = masks(lf0, lf1, lf2, lf3);
+  marks.controls = masks(others(v0, cr0, lf0), others(v1, cr1, lf1), others(v2, cr2, lf2), others(v3, cr3, lf3));
+  return marks;
+}
+#else
+ChunkMarks MarkChunk(const char* bytes) {
+  ChunkMarks marks;
+  for (std::size_t i = 0; i < kChunk; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    if (bytes[i] == kCr) {
+      marks.crs |= bit;
+    } else if (bytes[i] == kLf) {
+      marks.lfs |= bit;
+    } else if (static_cast<unsigned char>(bytes[i]) < 0x20) {
+      marks.controls |= bit;
+    }
+  }
+  return marks;
+}
+#endif
+
+// Whether the byte at `at`, a control or a CR without its LF, ends the plain lines before it.
+bool BreaksPlainLines(std::string_view text, std::size_t at) {
+  if (text[at] == kEsc) return IsAnsiClear(text.substr(at));
+  return text[at] == kCr || ByteClass(kPlainBreaks, text[at]);
+}
+
 // The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
 // that starts no clear is none), no Ctrl-Z, at most a line's 255 characters, each ended by
-// CR LF. What such lines show is their own bytes, so they go on as one run.
+// CR LF. What such lines show is their own bytes, so they go on as one run. Read 64 bytes a
+// step by masks: a CR's LF is the LF mask shifted (the next chunk's first byte carried in), only
+// the controls are looked at one by one, and the line length is checked at a chunk's first line
+// end (the chunk's other lines are shorter than 64).
 std::size_t PlainLines(std::string_view text) {
   // The last line of a stretch begins before its end and holds at most 255 characters.
   const std::string_view window = text.substr(0, kStretchLength + kMaxTextLength + 1);
+  // A line whose CR is at or after this fills the stretch and ends it.
+  constexpr std::size_t kLastEnd = kStretchLength - 2;
   std::size_t done = 0;  // the end of the last whole plain line
-  ForEachMarked(kPlainMarks, window, [&done, text](std::size_t at) {
-    if (text[at] != kCr) return text[at] == kEsc && !IsAnsiClear(text.substr(at));
-    if (at - done > kMaxTextLength || at + 1 == text.size() || text[at + 1] != kLf) return false;
-    done = at + 2;
-    return done < kStretchLength;
-  });
+  for (std::size_t base = 0; base < window.size(); base += kChunk) {
+    const std::size_t n = std::min(kChunk, window.size() - base);
+    ChunkMarks marks;
+    if (n == kChunk) [[likely]] {
+      marks = MarkChunk(window.data() + base);
+    } else {
+      std::array<char, kChunk> padded;  // the window's tail, then bytes that mark nothing
+      padded.fill(' ');
+      std::memcpy(padded.data(), window.data() + base, n);
+      marks = MarkChunk(padded.data());
+    }
+    const bool lfAfterChunk = base + n < text.size() && text[base + n] == kLf;
+    const uint64_t lfAfter = marks.lfs >> 1 | uint64_t{lfAfterChunk} << (n - 1);
+    uint64_t candidates = marks.controls | (marks.crs & ~lfAfter);
+    while (candidates != 0 && !BreaksPlainLines(text, base + static_cast<std::size_t>(std::countr_zero(candidates)))) {
+      candidates &= candidates - 1;
+    }
+    // The line ends before the first break.
+    const uint64_t ends = marks.crs & (candidates == 0 ? ~uint64_t{0} : (candidates & -candidates) - 1);
+    if (ends != 0) {
+      if (base + static_cast<std::size_t>(std::countr_zero(ends)) - done > kMaxTextLength) return done;
+      if (base + n > kLastEnd) {
+        const std::size_t from = base < kLastEnd ? kLastEnd - base : 0;
+        if (const uint64_t full = ends & ~uint64_t{0} << from; full != 0) {
+          return base + static_cast<std::size_t>(std::countr_zero(full)) + 2;
+        }
+      }
+      done = base + static_cast<std::size_t>(63 - std::countl_zero(ends)) + 2;
+    } else if (base + kChunk - done > kMaxTextLength) {
+      return done;  // the line goes on past its 255 characters
+    }
+    if (candidates != 0) return done;
+  }
   return done;
 }
 

@@ -356,3 +356,56 @@ TEST_F(ShowFileReferenceTest, PlainLineStretchesShowAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen whose byte `at` of `piece` lies at `offset`: whole plain lines, then a part of one,
+// before it; plain lines after it.
+std::string PieceAt(std::size_t offset, const std::string& piece, std::size_t at) {
+  std::string screen;
+  const std::size_t before = offset - at;
+  while (before - screen.size() >= 64) screen += std::string(60, static_cast<char>('e' + screen.size() % 7)) + "\r\n";
+  screen += std::string(before - screen.size(), 'q');
+  screen += piece;
+  for (int line = 0; line < 4; ++line) screen += "after " + std::to_string(line) + "\r\n";
+  return screen;
+}
+
+// Plain stretches are read 64 bytes a step from their start (the file's first byte here): every
+// kind of break, a CR's LF and the 255-character cut on each side of those steps' edges, of the
+// stretch's 16 KiB end and of the read block's.
+TEST_F(ShowFileReferenceTest, BreaksAtTheEdgesOfPlainStepsShowAsBefore) {
+  struct Piece {
+    std::string bytes;
+    std::size_t at;  // the byte that falls on the offset
+  };
+  const std::vector<Piece> pieces = {
+      {"\r" "no lf\r\n", 0}, {"\r\n", 0},   {"\r\n", 1},          {"\x1b[2J", 0},    {"\x1b[2j", 0},
+      {"\x1b[0m", 0},        {"\x1b[2\r\n", 0}, {"\x06" "A", 0},  {"\x0b]497", 0},   {"\n", 0},
+      {"\x09tab", 0},        {"\x1a", 0},
+  };
+  std::vector<std::size_t> offsets = {1, 2, 3};
+  for (const std::size_t edge : {64u, 128u, 192u, 16 * 1024u, 16 * 1024u + 256}) {
+    for (std::size_t offset = edge - 4; offset <= edge + 4; ++offset) offsets.push_back(offset);
+  }
+  for (const std::size_t offset : offsets) {
+    for (const Piece& piece : pieces) {
+      SCOPED_TRACE(offset);
+      const std::string screen = PieceAt(offset, piece.bytes, piece.at);
+      ExpectSameAsReference(screen, kSessions[0]);
+      ExpectSameAsReference(screen, kSessions[4]);
+    }
+    for (const std::size_t length : {254u, 255u, 256u}) {
+      // The long line's CR on the offset, and its first character.
+      if (offset >= length + 2) {
+        ExpectSameAsReference(PieceAt(offset, "\r\n" + std::string(length, 'a') + "\r\n", length + 2), kSessions[0]);
+      }
+      if (offset >= 2) ExpectSameAsReference(PieceAt(offset, "\r\n" + std::string(length, 'b') + "\r\n", 2), kSessions[0]);
+    }
+  }
+  for (std::size_t offset = 64 * 1024 - 3; offset <= 64 * 1024 + 2; ++offset) {
+    for (const Piece& piece : pieces) ExpectSameAsReference(PieceAt(offset, piece.bytes, piece.at), kSessions[0]);
+  }
+}
+
+}  // namespace

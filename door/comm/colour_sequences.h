@@ -14,7 +14,8 @@ namespace colour_sequences {
 // SetColour's sequence of every colour, worked out once: (blink, bright, foreground, background)
 // picks it, the foreground's and background's higher bits ignored as the colour map ignores them.
 struct ColourBytes {
-  std::array<char, 12> bytes{};  // with colours in range the longest sequence has 12
+  // With colours in range the longest sequence has 12; the rest lets it be copied 16 at once.
+  std::array<char, 16> bytes{};
   uint8_t size = 0;
 };
 
@@ -60,9 +61,13 @@ inline constexpr auto kColourSequences = [] {
 
 }  // namespace colour_sequences
 
+// The colour's sequence as it is kept: 16 bytes that can be read whole.
+inline const colour_sequences::ColourBytes& ColourBytesOf(uint8_t back, uint8_t fore, uint8_t blink) {
+  return colour_sequences::kColourSequences[colour_sequences::ColourIndex(back, fore, blink)];
+}
+
 // The ANSI sequence SetColour sends for the colour.
 inline std::string_view ColourSequence(uint8_t back, uint8_t fore, uint8_t blink) {
-  const colour_sequences::ColourBytes& c =
-      colour_sequences::kColourSequences[colour_sequences::ColourIndex(back, fore, blink)];
+  const colour_sequences::ColourBytes& c = ColourBytesOf(back, fore, blink);
   return {c.bytes.data(), c.size};
 }

@@ -109,15 +109,43 @@ void SendShownText(std::string_view text) {
   }
 }
 
-std::string_view YesNoAnsi() { return Session.AnsiGraphics == 1 ? "YES" : "NO"; }
+// A code's text (cut to the 80 characters a code shows) kept with room after it: 16 bytes can
+// be read from any place in it, so it is put by moves of 16 whatever its length. Every text a
+// code gives is one of these (or empty).
+class CodeTextBytes {
+ public:
+  static constexpr std::size_t kStep = 16;
+
+  constexpr CodeTextBytes() = default;
+  constexpr explicit CodeTextBytes(std::string_view text) { Set(text); }
+  constexpr void Set(std::string_view text) {
+    size_ = static_cast<uint8_t>(std::min(text.size(), kOutputTextMax));
+    std::copy_n(text.begin(), size_, bytes_.begin());
+  }
+  constexpr std::string_view View() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, (kOutputTextMax + kStep - 1) / kStep * kStep> bytes_{};
+  uint8_t size_ = 0;
+};
+
+constexpr CodeTextBytes kNotAvailableText(kNotAvailable);
+constexpr CodeTextBytes kYesText("YES");
+constexpr CodeTextBytes kNoText("NO");
+constexpr CodeTextBytes kZeroText("0");
+constexpr CodeTextBytes kHiddenText("Hidden");
+constexpr CodeTextBytes kEscText("\x1b");
+constexpr CodeTextBytes kLineEndText(kLineEnd);
+
+std::string_view YesNoAnsi() { return (Session.AnsiGraphics == 1 ? kYesText : kNoText).View(); }
 
 // The time and date texts, read once for each block gathered: a block goes on within moments
 // of its first byte, and every wait sends the block first, so a code shows the second of its
 // block as it would show the second it came in.
 struct ClockTexts {
   bool read = false;
-  std::string time;
-  std::string date;
+  CodeTextBytes time;
+  CodeTextBytes date;
 };
 
 // What each Ctrl-F and Ctrl-K letter shows, looked up by the letter rather than branched to.
@@ -127,42 +155,43 @@ struct ClockTexts {
 // on (a colour, a language number) or whose text is not made yet has none (a null view).
 struct LetterTexts {
   bool made = false;
-  std::string userName;         // Ctrl-F A
-  std::string location;         // Ctrl-F B
-  std::string firstName;        // Ctrl-F W
-  std::string storedFirstName;  // Ctrl-K W
-  std::string baud;             // Ctrl-K R
+  CodeTextBytes userName;         // Ctrl-F A
+  CodeTextBytes location;         // Ctrl-F B
+  CodeTextBytes firstName;        // Ctrl-F W
+  CodeTextBytes storedFirstName;  // Ctrl-K W
+  CodeTextBytes baud;             // Ctrl-K R
   int16_t timeLeftOf = 0;
-  std::string timeLeft;         // Ctrl-K O
-  ClockTexts clock;             // Ctrl-K I and J
+  CodeTextBytes timeLeft;         // Ctrl-K O
+  ClockTexts clock;               // Ctrl-K I and J
+  CodeTextBytes number;           // the digits of a Ctrl-K ] that names no text
   std::array<std::string_view, 256> ctrlF{};
   std::array<std::string_view, 256> ctrlK{};
 };
 
 void MakeTimeLeft(LetterTexts& texts) {
   texts.timeLeftOf = Session.TimeLeft;
-  texts.timeLeft = NumberText(Session.TimeLeft);
-  texts.ctrlK['O'] = texts.timeLeft;
+  texts.timeLeft.Set(NumberText(Session.TimeLeft));
+  texts.ctrlK['O'] = texts.timeLeft.View();
 }
 
 void MakeLetterTexts(LetterTexts& texts) {
-  texts.userName = ShowableText(ProperCase(Session.UserName));
-  texts.location = ShowableText(ProperCase(Session.Location));
-  texts.firstName = ShowableText(ProperCase(Session.FirstName));
-  texts.storedFirstName = ShowableText(Session.FirstName.str());
+  texts.userName.Set(ShowableText(ProperCase(Session.UserName)));
+  texts.location.Set(ShowableText(ProperCase(Session.Location)));
+  texts.firstName.Set(ShowableText(ProperCase(Session.FirstName)));
+  texts.storedFirstName.Set(ShowableText(Session.FirstName.str()));
   const std::string_view baud = Session.BaudText;
   const std::size_t blank = baud.find(' ');
-  texts.baud = blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank));
-  texts.ctrlF.fill(kNotAvailable);
-  texts.ctrlF['A'] = texts.userName;
-  texts.ctrlF['B'] = texts.location;
-  texts.ctrlF['C'] = "Hidden";
-  texts.ctrlF['W'] = texts.firstName;
+  texts.baud.Set(blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank)));
+  texts.ctrlF.fill(kNotAvailableText.View());
+  texts.ctrlF['A'] = texts.userName.View();
+  texts.ctrlF['B'] = texts.location.View();
+  texts.ctrlF['C'] = kHiddenText.View();
+  texts.ctrlF['W'] = texts.firstName.View();
   texts.ctrlF['X'] = YesNoAnsi();
-  texts.ctrlK.fill(kNotAvailable);
-  texts.ctrlK['L'] = texts.ctrlK['N'] = texts.ctrlK['P'] = "0";
-  texts.ctrlK['R'] = texts.baud;
-  texts.ctrlK['W'] = texts.storedFirstName;
+  texts.ctrlK.fill(kNotAvailableText.View());
+  texts.ctrlK['L'] = texts.ctrlK['N'] = texts.ctrlK['P'] = kZeroText.View();
+  texts.ctrlK['R'] = texts.baud.View();
+  texts.ctrlK['W'] = texts.storedFirstName.View();
   texts.ctrlK['X'] = YesNoAnsi();
   texts.ctrlK['I'] = texts.ctrlK['J'] = texts.ctrlK['['] = texts.ctrlK[']'] = {};
   MakeTimeLeft(texts);
@@ -182,13 +211,13 @@ void MakeLetterTexts(LetterTexts& texts) {
 std::string_view ClockText(LetterTexts& texts, char letter) {
   ClockTexts& clock = texts.clock;
   if (!clock.read) {
-    clock.time = TimeText();
-    clock.date = DateText();
+    clock.time.Set(TimeText());
+    clock.date.Set(DateText());
     clock.read = true;
-    texts.ctrlK['I'] = clock.time;
-    texts.ctrlK['J'] = clock.date;
+    texts.ctrlK['I'] = clock.time.View();
+    texts.ctrlK['J'] = clock.date.View();
   }
-  return letter == 'I' ? clock.time : clock.date;
+  return (letter == 'I' ? clock.time : clock.date).View();
 }
 
 void ForgetClock(LetterTexts& texts) {
@@ -232,12 +261,35 @@ template <std::size_t kWidth>
 // a put is one copy into room kept ahead, not a call into std::string.
 class GatheredBytes {
  public:
-  void Put(std::string_view text) {
+  [[gnu::always_inline]] void Put(std::string_view text) {
     if (text.size() > capacity_ - size_) [[unlikely]] Grow(text.size());
     // A code that shows nothing may give a view of no bytes at all: nothing is read from it.
     CopyShort(bytes_.get() + size_, text.data(), text.size());
     size_ += text.size();
   }
+  // `size` bytes of `from`, which can be read 16 bytes on: one move of 16, whatever the size.
+  [[gnu::always_inline]] void PutPadded(const char* from, std::size_t size) {
+    if (kPad > capacity_ - size_) [[unlikely]] Grow(kPad);
+    MoveBytes<kPad>(bytes_.get() + size_, from);
+    size_ += size;
+  }
+  // The bytes of `text` from `from` to `to`: most runs between codes are short and have 16
+  // bytes of the line after their start.
+  [[gnu::always_inline]] void PutRun(std::string_view text, std::size_t from, std::size_t to) {
+    if (to - from <= kPad && from + kPad <= text.size()) {
+      PutPadded(text.data() + from, to - from);
+    } else {
+      Put(text.substr(from, to - from));
+    }
+  }
+  // A view of a CodeTextBytes.
+  [[gnu::always_inline]] void PutText(std::string_view text) {
+    constexpr std::size_t kStep = CodeTextBytes::kStep;
+    if (kOutputTextMax + kStep > capacity_ - size_) [[unlikely]] Grow(kOutputTextMax + kStep);
+    for (std::size_t at = 0; at < text.size(); at += kStep) MoveBytes<kStep>(bytes_.get() + size_ + at, text.data() + at);
+    size_ += text.size();
+  }
+  static constexpr std::size_t kPad = 16;
   std::string_view View() const { return {bytes_.get(), size_}; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -296,7 +348,9 @@ void ShowText(ShownOutput& shown, std::string_view text) {
 void ShowCurrentColour(ShownOutput& shown) {
   if (Session.AnsiGraphics != 1) return;
   if (Session.Snoop && !Session.StatusLine) {
-    shown.block.Put(ColourSequence(Session.CurBack, Session.CurFore, Session.CurBlink));
+    const colour_sequences::ColourBytes& colour = ColourBytesOf(Session.CurBack, Session.CurFore, Session.CurBlink);
+    static_assert(sizeof colour.bytes >= GatheredBytes::kPad);
+    shown.block.PutPadded(colour.bytes.data(), colour.size);
     return;
   }
   Flush(shown);
@@ -326,10 +380,14 @@ void ShowClear(ShownOutput& shown) {
   shown.block.Put(kAnsiClear);
 }
 
+constexpr CodeTextBytes kMessageFromText("***MESSAGE*** from");
+constexpr CodeTextBytes kOnNodeText("on node");
+constexpr CodeTextBytes kPressReturnText("Press (RETURN) to continue:");
+
 std::string_view LanguageText(std::string_view number) {
-  if (number == "497") return "***MESSAGE*** from";
-  if (number == "496") return "on node";
-  if (number == "258") return "Press (RETURN) to continue:";
+  if (number == "497") return kMessageFromText.View();
+  if (number == "496") return kOnNodeText.View();
+  if (number == "258") return kPressReturnText.View();
   return {};
 }
 
@@ -381,10 +439,12 @@ std::string_view CtrlKText(ShownOutput& shown, std::string_view line, std::size_
       std::string_view number = line.substr(pos + 1, 3);
       std::string_view text = LanguageText(number);
       pos += number.size();
-      return text.empty() ? number : text;
+      if (!text.empty()) return text;
+      shown.letters.number.Set(number);
+      return shown.letters.number.View();
     }
     default:
-      return kNotAvailable;  // not reached: every other letter has its text
+      return kNotAvailableText.View();  // not reached: every other letter has its text
   }
 }
 
@@ -440,9 +500,9 @@ std::string_view AfterLetter(ShownOutput& shown, std::string_view line, std::siz
 // A Ctrl-F or Ctrl-K code: its letter's text from the table. A Ctrl-K as a Ctrl-F's letter
 // starts a Ctrl-K code of its own.
 std::string_view LetterCodeText(ShownOutput& shown, bool ctrlK, std::string_view line, std::size_t& pos) {
-  if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+  if (!AdvanceToLetter(line, pos)) return kNotAvailableText.View();
   if (!ctrlK && line[pos] == kCtrlK) {
-    if (!AdvanceToLetter(line, pos)) return kNotAvailable;
+    if (!AdvanceToLetter(line, pos)) return kNotAvailableText.View();
     ctrlK = true;
   }
   const LetterTexts& texts = MadeLetterTexts(shown.letters);
@@ -471,7 +531,7 @@ std::string_view CodeText(ShownOutput& shown, ScreenCode code, std::string_view 
       WaitOnce(shown);
       return {};
     case ScreenCode::Escape:
-      return ClearedByEscape(shown, line, pos) ? std::string_view() : line.substr(pos, 1);
+      return ClearedByEscape(shown, line, pos) ? std::string_view() : kEscText.View();
     case ScreenCode::CtrlF:
     case ScreenCode::CtrlK:
     case ScreenCode::Nothing:
@@ -487,11 +547,11 @@ void ShowLine(ShownOutput& shown, std::string_view line) {
   std::size_t next = 0;  // the first byte no code has taken and no run has shown
   ForEachMarked(kScreenCodes, line, [&shown, line, &next](std::size_t at) {
     if (at < next) return true;  // a byte the code before took as its letter or digits
-    shown.block.Put(line.substr(next, at - next));
+    shown.block.PutRun(line, next, at);
     std::size_t pos = at;
-    const std::string_view text = CodeText(shown, ByteClass(kScreenCodes, line[at]), line, pos).substr(0, kOutputTextMax);
-    shown.block.Put(text);
-    if (pos + 1 == line.size()) shown.block.Put(kLineEnd.substr(0, kOutputTextMax - text.size()));
+    const std::string_view text = CodeText(shown, ByteClass(kScreenCodes, line[at]), line, pos);
+    shown.block.PutText(text);
+    if (pos + 1 == line.size()) shown.block.PutText(kLineEndText.View().substr(0, kOutputTextMax - text.size()));
     next = pos + 1;
     return true;
   });

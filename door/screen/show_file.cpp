@@ -148,6 +148,8 @@ struct ClockTexts {
   CodeTextBytes date;
 };
 
+unsigned char Letter(char c) { return static_cast<unsigned char>(c); }
+
 // What each Ctrl-F and Ctrl-K letter shows, looked up by the letter rather than branched to.
 // The caller's texts are made at the first code (nothing changes them while a screen is shown;
 // the drop file's texts are the caller's own: their control bytes are shown, never sent), the
@@ -164,14 +166,16 @@ struct LetterTexts {
   CodeTextBytes timeLeft;         // Ctrl-K O
   ClockTexts clock;               // Ctrl-K I and J
   CodeTextBytes number;           // the digits of a Ctrl-K ] that names no text
-  std::array<std::string_view, 256> ctrlF{};
-  std::array<std::string_view, 256> ctrlK{};
+  // Ctrl-F's letters, then Ctrl-K's: a code's text is one lookup, whichever code it is.
+  std::array<std::string_view, 512> byCode{};
+  std::string_view& CtrlF(char letter) { return byCode[Letter(letter)]; }
+  std::string_view& CtrlK(char letter) { return byCode[256 + Letter(letter)]; }
 };
 
 void MakeTimeLeft(LetterTexts& texts) {
   texts.timeLeftOf = Session.TimeLeft;
   texts.timeLeft.Set(NumberText(Session.TimeLeft));
-  texts.ctrlK['O'] = texts.timeLeft.View();
+  texts.CtrlK('O') = texts.timeLeft.View();
 }
 
 void MakeLetterTexts(LetterTexts& texts) {
@@ -182,18 +186,17 @@ void MakeLetterTexts(LetterTexts& texts) {
   const std::string_view baud = Session.BaudText;
   const std::size_t blank = baud.find(' ');
   texts.baud.Set(blank == std::string_view::npos ? "" : ShowableText(baud.substr(0, blank)));
-  texts.ctrlF.fill(kNotAvailableText.View());
-  texts.ctrlF['A'] = texts.userName.View();
-  texts.ctrlF['B'] = texts.location.View();
-  texts.ctrlF['C'] = kHiddenText.View();
-  texts.ctrlF['W'] = texts.firstName.View();
-  texts.ctrlF['X'] = YesNoAnsi();
-  texts.ctrlK.fill(kNotAvailableText.View());
-  texts.ctrlK['L'] = texts.ctrlK['N'] = texts.ctrlK['P'] = kZeroText.View();
-  texts.ctrlK['R'] = texts.baud.View();
-  texts.ctrlK['W'] = texts.storedFirstName.View();
-  texts.ctrlK['X'] = YesNoAnsi();
-  texts.ctrlK['I'] = texts.ctrlK['J'] = texts.ctrlK['['] = texts.ctrlK[']'] = {};
+  texts.byCode.fill(kNotAvailableText.View());
+  texts.CtrlF('A') = texts.userName.View();
+  texts.CtrlF('B') = texts.location.View();
+  texts.CtrlF('C') = kHiddenText.View();
+  texts.CtrlF('W') = texts.firstName.View();
+  texts.CtrlF('X') = YesNoAnsi();
+  texts.CtrlK('L') = texts.CtrlK('N') = texts.CtrlK('P') = kZeroText.View();
+  texts.CtrlK('R') = texts.baud.View();
+  texts.CtrlK('W') = texts.storedFirstName.View();
+  texts.CtrlK('X') = YesNoAnsi();
+  texts.CtrlK('I') = texts.CtrlK('J') = texts.CtrlK('[') = texts.CtrlK(']') = {};
   MakeTimeLeft(texts);
   texts.made = true;
 }
@@ -214,15 +217,15 @@ std::string_view ClockText(LetterTexts& texts, char letter) {
     clock.time.Set(TimeText());
     clock.date.Set(DateText());
     clock.read = true;
-    texts.ctrlK['I'] = clock.time.View();
-    texts.ctrlK['J'] = clock.date.View();
+    texts.CtrlK('I') = clock.time.View();
+    texts.CtrlK('J') = clock.date.View();
   }
   return (letter == 'I' ? clock.time : clock.date).View();
 }
 
 void ForgetClock(LetterTexts& texts) {
   texts.clock.read = false;
-  texts.ctrlK['I'] = texts.ctrlK['J'] = {};
+  texts.CtrlK('I') = texts.CtrlK('J') = {};
 }
 
 // A copy of `size` bytes, fixed-size moves: a variable memcpy of a few bytes is a library call
@@ -448,8 +451,6 @@ std::string_view CtrlKText(ShownOutput& shown, std::string_view line, std::size_
   }
 }
 
-unsigned char Letter(char c) { return static_cast<unsigned char>(c); }
-
 // Advances to the letter of a Ctrl-F or Ctrl-K; false when the line ends first.
 bool AdvanceToLetter(std::string_view line, std::size_t& pos) {
   if (pos + 1 >= line.size()) return false;
@@ -501,12 +502,12 @@ std::string_view AfterLetter(ShownOutput& shown, std::string_view line, std::siz
 // starts a Ctrl-K code of its own.
 std::string_view LetterCodeText(ShownOutput& shown, bool ctrlK, std::string_view line, std::size_t& pos) {
   if (!AdvanceToLetter(line, pos)) return kNotAvailableText.View();
-  if (!ctrlK && line[pos] == kCtrlK) {
+  if (line[pos] == kCtrlK && !ctrlK) [[unlikely]] {
     if (!AdvanceToLetter(line, pos)) return kNotAvailableText.View();
     ctrlK = true;
   }
   const LetterTexts& texts = MadeLetterTexts(shown.letters);
-  std::string_view text = (ctrlK ? texts.ctrlK : texts.ctrlF)[Letter(line[pos])];
+  std::string_view text = texts.byCode[(ctrlK ? 256 : 0) + Letter(line[pos])];
   if (text.data() == nullptr) text = CtrlKText(shown, line, pos);
   if (ByteClass(kScreenCodes, line[pos]) == ScreenCode::Plain) return text;
   return AfterLetter(shown, line, pos, text);

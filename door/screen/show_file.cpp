@@ -581,17 +581,12 @@ constexpr std::size_t kChunk = 64;
   };
   const auto equal = [](__m128i v, char byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(byte)); };
   // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
-  const auto others = [](__m128i v, __m128i cr, __m128i lf) {
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    return _mm_andnot_si128(_mm_or_si128(cr, lf), controls);
-  };
+  const auto control = [](__m128i v) { return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v); };
   const __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
-  const __m128i cr0 = equal(v0, kCr), cr1 = equal(v1, kCr), cr2 = equal(v2, kCr), cr3 = equal(v3, kCr);
-  const __m128i lf0 = equal(v0, kLf), lf1 = equal(v1, kLf), lf2 = equal(v2, kLf), lf3 = equal(v3, kLf);
   ChunkMarks marks;
-  marks.crs = masks(cr0, cr1, cr2, cr3);
-  marks.lfs = masks(lf0, lf1, lf2, lf3);
-  marks.controls = masks(others(v0, cr0, lf0), others(v1, cr1, lf1), others(v2, cr2, lf2), others(v3, cr3, lf3));
+  marks.crs = masks(equal(v0, kCr), equal(v1, kCr), equal(v2, kCr), equal(v3, kCr));
+  marks.lfs = masks(equal(v0, kLf), equal(v1, kLf), equal(v2, kLf), equal(v3, kLf));
+  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) & ~(marks.crs | marks.lfs);
   return marks;
 }
 #else

@@ -56,6 +56,7 @@ const SessionCase kSessions[] = {
     {"ANSI caller, snoop off", 1, false, false, false, 12},
     {"local session, status line", 1, true, true, true, 12},
     {"long location, status line", 1, false, true, true, 79},
+    {"location longer than a code shows", 1, false, true, false, 100},
 };
 
 // Screens whose clock codes (Ctrl-K I, the seconds) are taken out, so two runs show the same;

@@ -999,6 +999,26 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
 
 bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGround; }
 
+bool SequenceOpenAfter(int& state, std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (state == kGround) {
+      // Only an ESC leaves the ground state.
+      const void* const esc = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
+      if (esc == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data()) + 1;
+      state = kEscape;
+      continue;
+    }
+    const Transition t = kStateTable[state][static_cast<uint8_t>(bytes[at])];
+    const bool abandoned = t.action == Action::AbandonEscape || t.action == Action::AbandonCsi;
+    // A byte that abandons a sequence is read again in the ground state.
+    if (!abandoned) ++at;
+    state = t.next;
+  }
+  return state != kGround;
+}
+
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
   RingScreen ring{screen};
   std::size_t at = 0;

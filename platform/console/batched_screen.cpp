@@ -10,10 +10,6 @@ namespace {
 // Large enough that most of a batch scrolls off or is cleared before the screen is looked at,
 // small enough to keep the process's memory low.
 constexpr std::size_t kBatchBytes = 256 * 1024;
-// The tail after the last ESC is read in pieces of this size until its sequence has ended:
-// text after it cannot open another.
-constexpr std::size_t kProbeStep = 64;
-
 // The longest sequence AppendAttrSequence makes.
 constexpr std::size_t kAttrSequenceMax = 14;
 
@@ -64,22 +60,14 @@ LocalScreen& BatchedScreen::Current() {
 
 // Every ESC starts a sequence whatever came before it, so the state after the held bytes is
 // the state after their last ESC and what follows it, or, with no ESC among the bytes not yet
-// probed, the state the probe reached.
+// probed, what the bytes probed before and these leave.
 bool BatchedScreen::HeldEndsInGround() {
-  if (probed_ == 0) probe_.parser = screen_.parser;
+  if (probed_ == 0) heldState_ = screen_.parser.state;
   std::string_view rest = std::string_view(held_).substr(probed_);
   probed_ = held_.size();
   if (const void* esc = memrchr(rest.data(), '\x1b', rest.size())) {
     rest.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(esc) - rest.data()));
-    probe_.parser = AnsiParser{};
-  } else if (!SequenceOpen(probe_)) {
-    return true;
+    heldState_ = AnsiParser{}.state;
   }
-  while (!rest.empty()) {
-    const std::string_view piece = rest.substr(0, kProbeStep);
-    ConsoleWrite(probe_, piece);
-    rest.remove_prefix(piece.size());
-    if (!SequenceOpen(probe_)) return true;
-  }
-  return false;
+  return !SequenceOpenAfter(heldState_, rest);
 }

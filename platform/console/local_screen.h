@@ -52,3 +52,7 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row);
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
 // An escape sequence begun by the bytes written so far is not finished yet.
 bool SequenceOpen(const LocalScreen& screen);
+// Whether an escape sequence is open after `bytes`, read by a parser in `state` (an
+// AnsiParser's), as ConsoleWrite would leave it; no cell changes. `state` becomes the state
+// reached.
+bool SequenceOpenAfter(int& state, std::string_view bytes);

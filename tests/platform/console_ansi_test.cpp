@@ -154,4 +154,22 @@ TEST(AnsiConsole, ArbitraryBytesKeepCursorAndParserInBounds) {
   EXPECT_EQ(ReadText(screen, 1, 1, 2), "OK");
 }
 
+// The state walk that changes no cell ends where the interpreter's parser ends, from every
+// state and after pieces that end inside, at or just past a sequence.
+TEST(AnsiConsole, StateWalkEndsWhereTheParserEnds) {
+  const std::string alphabet = "\x1b\x1b[[;0123456789:?= !/ABHJKms\r\n\x7f\xdbx";
+  uint32_t seed = 777;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  LocalScreen screen;
+  for (int piece = 0; piece < 20000; ++piece) {
+    std::string bytes;
+    for (uint32_t n = next() >> 28; n > 0; --n) bytes += alphabet[(next() >> 16) % alphabet.size()];
+    int state = screen.parser.state;
+    const bool open = SequenceOpenAfter(state, bytes);
+    ConsoleWrite(screen, bytes);
+    ASSERT_EQ(open, SequenceOpen(screen)) << "piece " << piece;
+    ASSERT_EQ(state, screen.parser.state) << "piece " << piece;
+  }
+}
+
 }  // namespace

@@ -567,7 +567,7 @@ void ShowLine(ShownOutput& shown, std::string_view line) {
 struct ChunkMarks {
   uint64_t crs = 0;
   uint64_t lfs = 0;
-  uint64_t controls = 0;  // the other controls and ESC: the screen codes, Ctrl-Z and a few plain ones
+  uint64_t controls = 0;  // the other controls (the screen codes, Ctrl-Z, a few plain ones), ESC where it may start a clear
 };
 
 constexpr std::size_t kChunk = 64;
@@ -586,7 +586,15 @@ constexpr std::size_t kChunk = 64;
   ChunkMarks marks;
   marks.crs = masks(equal(v0, kCr), equal(v1, kCr), equal(v2, kCr), equal(v3, kCr));
   marks.lfs = masks(equal(v0, kLf), equal(v1, kLf), equal(v2, kLf), equal(v3, kLf));
-  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) & ~(marks.crs | marks.lfs);
+  const uint64_t escapes = masks(equal(v0, kEsc), equal(v1, kEsc), equal(v2, kEsc), equal(v3, kEsc));
+  const auto followed = [&](char byte) { return masks(equal(v0, byte), equal(v1, byte), equal(v2, byte), equal(v3, byte)); };
+  // ANSI art has an ESC every few bytes: only one followed by the rest of a clear, or too near
+  // the chunk's end to tell, is looked at.
+  constexpr uint64_t kLastThree = uint64_t{7} << (kChunk - 3);
+  const uint64_t clears = escapes & (followed(kAnsiClear[1]) >> 1) & (followed(kAnsiClear[2]) >> 2) &
+                          ((followed('J') | followed('j')) >> 3);
+  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) &
+                   ~(marks.crs | marks.lfs | (escapes & ~(clears | kLastThree)));
   return marks;
 }
 #else

@@ -586,15 +586,17 @@ constexpr std::size_t kChunk = 64;
   ChunkMarks marks;
   marks.crs = masks(equal(v0, kCr), equal(v1, kCr), equal(v2, kCr), equal(v3, kCr));
   marks.lfs = masks(equal(v0, kLf), equal(v1, kLf), equal(v2, kLf), equal(v3, kLf));
+  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) & ~(marks.crs | marks.lfs);
   const uint64_t escapes = masks(equal(v0, kEsc), equal(v1, kEsc), equal(v2, kEsc), equal(v3, kEsc));
-  const auto followed = [&](char byte) { return masks(equal(v0, byte), equal(v1, byte), equal(v2, byte), equal(v3, byte)); };
-  // ANSI art has an ESC every few bytes: only one followed by the rest of a clear, or too near
-  // the chunk's end to tell, is looked at.
+  if (escapes == 0) return marks;
+  // ANSI art has an ESC every few bytes: only one with a clear's 2 and J (either case) after
+  // it, or too near the chunk's end to tell, is looked at.
+  const auto lower = [](__m128i v) { return _mm_or_si128(v, _mm_set1_epi8(0x20)); };
+  const uint64_t twos = masks(equal(v0, '2'), equal(v1, '2'), equal(v2, '2'), equal(v3, '2'));
+  const uint64_t js = masks(equal(lower(v0), 'j'), equal(lower(v1), 'j'), equal(lower(v2), 'j'), equal(lower(v3), 'j'));
   constexpr uint64_t kLastThree = uint64_t{7} << (kChunk - 3);
-  const uint64_t clears = escapes & (followed(kAnsiClear[1]) >> 1) & (followed(kAnsiClear[2]) >> 2) &
-                          ((followed('J') | followed('j')) >> 3);
-  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) &
-                   ~(marks.crs | marks.lfs | (escapes & ~(clears | kLastThree)));
+  const uint64_t clears = escapes & (((twos >> 2) & (js >> 3)) | kLastThree);
+  marks.controls &= ~(escapes & ~clears);
   return marks;
 }
 #else

@@ -282,7 +282,7 @@ RowResult MeasureRow(const Content& content, std::size_t lineIndex, const VoteBb
   bool whole = true;
   const std::vector<std::string> catArgs = {kRecordedSpan};
   TimeRun(line, "/bin/cat", catArgs, directory, sent.size(), reader);  // the page cache
-  for (int i = 0; i < Repeats(15); ++i) {
+  for (int i = 0; i < Repeats(31); ++i) {
     Round door;
     Round cat;
     if (i % 2 == 0) {

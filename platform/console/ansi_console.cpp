@@ -19,7 +19,7 @@
 #endif
 
 #include "platform/console/local_screen.h"
-#include "platform/line/cpu_features.h"
+#include "util/cpu_features.h"
 #include "util/pc_colours.h"
 #include "util/code_scanner.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/line/cpu_features.h"
+#include "util/cpu_features.h"
 
 #if defined(TVOTE_X86_VECTORS)
 #include <immintrin.h>

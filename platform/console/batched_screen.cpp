@@ -10,6 +10,8 @@ namespace {
 // Large enough that most of a batch scrolls off or is cleared before the screen is looked at,
 // small enough to keep the process's memory low.
 constexpr std::size_t kBatchBytes = 256 * 1024;
+// Shorter plain writes are held as they are: a screenful of line ends is rarely in them.
+constexpr std::size_t kPlainRestartMin = kScreenCols * kScreenRows;
 // The longest sequence AppendAttrSequence makes.
 constexpr std::size_t kAttrSequenceMax = 14;
 
@@ -30,6 +32,17 @@ void AppendAttrSequence(std::string& to, uint8_t attr) {
 BatchedScreen::BatchedScreen() { held_.reserve(kBatchBytes); }
 
 void BatchedScreen::Write(std::string_view bytes) {
+  const bool escapes = memchr(bytes.data(), '\x1b', bytes.size()) != nullptr;
+  // Plain text with a screenful of line ends leaves nothing on the screen of what came before
+  // it: neither what waits nor its own start needs reading. An ESC before it, held or in it,
+  // or a sequence left open, could still change the attribute or the saved cursor.
+  if (!escapes && !heldEscapes_ && bytes.size() >= kPlainRestartMin && !SequenceOpen(screen_)) {
+    if (const std::size_t restart = PlainRestart(bytes); restart != std::string_view::npos) {
+      held_.clear();
+      probed_ = 0;
+      bytes.remove_prefix(restart);
+    }
+  }
   if (held_.size() + bytes.size() > kBatchBytes) {
     Current();
     // A write as large as a batch is interpreted at once rather than copied.
@@ -39,6 +52,7 @@ void BatchedScreen::Write(std::string_view bytes) {
     }
   }
   held_.append(bytes);
+  heldEscapes_ = heldEscapes_ || escapes;
 }
 
 void BatchedScreen::SetAttr(uint8_t attr) {
@@ -47,12 +61,14 @@ void BatchedScreen::SetAttr(uint8_t attr) {
     return;
   }
   AppendAttrSequence(held_, attr);
+  heldEscapes_ = true;
 }
 
 LocalScreen& BatchedScreen::Current() {
   if (!held_.empty()) {
     ConsoleWrite(screen_, held_);
     held_.clear();
+    heldEscapes_ = false;
     probed_ = 0;
   }
   return screen_;

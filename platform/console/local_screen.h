@@ -3,6 +3,7 @@
 // changes its screen (the interpreter is ansi_console.cpp).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -52,6 +53,10 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row);
 void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
 // An escape sequence begun by the bytes written so far is not finished yet.
 bool SequenceOpen(const LocalScreen& screen);
+// Where, in bytes with no ESC, what the screen shows at their end stops depending on anything
+// written before them: their last form feed, or their last CR with enough line feeds after it
+// to scroll off every row from any cursor row; npos when there is none.
+std::size_t PlainRestart(std::string_view bytes);
 // Whether an escape sequence is open after `bytes`, read by a parser in `state` (an
 // AnsiParser's), as ConsoleWrite would leave it; no cell changes. `state` becomes the state
 // reached.

@@ -71,6 +71,32 @@ TEST_F(ConsoleBatchesTest, AnAttributeAfterAnyEndOfTheHeldBytes) {
   }
 }
 
+// Plain text a screenful of line ends long passes over what came before it, but not over an
+// ESC held or in the text, nor a sequence left open, which it may finish (a cursor save) or
+// abandon; a form feed in it starts the screen again from there.
+TEST_F(ConsoleBatchesTest, PlainTextAfterAnyEndOfTheHeldBytes) {
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + " of plain text that goes on\r\n";
+  const std::string cutShort = lines.substr(0, lines.size() - 7);
+  const std::vector<std::string> before = {
+      "", "\x1b", "\x1b[", "\x1b[5;5", "\x1b[1;33m", "\x1b[5;9H\x1b[s", "held plain text\r\n",
+      "\x1b[7mreversed", "\f", "\x1b[2J\x1b[5", "\x1b[?7"};
+  const std::vector<std::string> texts = {lines, "s" + lines, "m" + cutShort, "u" + lines, lines + "\fafter",
+                                          "H" + lines + "\x1b[u", "\x1b[1;31m" + lines};
+  for (const std::string& held : before) {
+    for (const std::string& text : texts) {
+      // Looked at in between, what came before is interpreted and only its open sequence waits.
+      for (const bool look : {false, true}) {
+        Restart();
+        std::vector<ConsoleStep> steps = {Write("top\x1b[3;3Hx\x1b[s"), kLook, Write(held)};
+        if (look) steps.push_back(kLook);
+        steps.insert(steps.end(), {Write(text), kLook, Write(text), Write("\x1b[uend")});
+        Expect(steps, "plain text after " + held + (look ? ", looked at" : ", held"));
+      }
+    }
+  }
+}
+
 // The five kinds of screen in writes of many sizes (alone, a few screens, up to more than a
 // batch), with the door's operations between them, and reads of the cursor and cells.
 std::vector<ConsoleStep> Interleaved(std::string_view screen, std::size_t largest, std::mt19937& random) {

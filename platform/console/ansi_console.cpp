@@ -1000,8 +1000,8 @@ const ScreenCell& CellAt(const LocalScreen& screen, int col, int row) {
 bool SequenceOpen(const LocalScreen& screen) { return screen.parser.state != kGround; }
 
 std::size_t PlainRestart(std::string_view bytes) {
-  // From row 1, 24 line feeds reach the last row and 25 more scroll off all it held.
-  return RestartPoint(bytes, 0, bytes.size(), 2 * kScreenRows - 1);
+  // From row 1, the line feeds to the last row and then a screenful more.
+  return RestartPoint(bytes, 0, bytes.size(), kRowsToTheLastRow + kRowsPassingTheScreen);
 }
 
 bool SequenceOpenAfter(int& state, std::string_view bytes) {

@@ -31,10 +31,12 @@ bool OutputWaitGoesOn() {
 
 int CallerLine() { return Parts().Line.InputDescriptor(); }
 
+void LineTakesWhatFits() { Parts().Line.WaitForRoom(0); }
+
 }  // namespace
 
 void PollWhileLockWaits() {
   if (Session.WaitPolls == WaitPolling::Running) PollSession();
 }
 
-OutputWaitHooks SessionOutputWaits() { return {OutputWaitGoesOn, CallerLine}; }
+OutputWaitHooks SessionOutputWaits() { return {OutputWaitGoesOn, CallerLine, LineTakesWhatFits}; }

@@ -142,6 +142,7 @@ void SendTranscript(ConsoleState& c) {
       GiveUpTranscript(c);
       return;
     }
+    if (c.waits.lineTakesWhatFits != nullptr) c.waits.lineTakesWhatFits();
     OutputWait wait = WaitToWrite(c.outputFd, c.waits, kOutputWaitStepMs);
     if (wait == OutputWait::Hangup || wait == OutputWait::CallerGone) {
       c.runEnding = true;

@@ -19,8 +19,10 @@ namespace {
 
 constexpr int kPorts = 4;  // COM1 to COM4
 
-// The transmit buffer, as a FOSSIL's: room to send is the space left in it.
-constexpr std::size_t kTransmitBufferSize = 65536;
+// The transmit buffer, as a FOSSIL's: room to send is the space left in it. Large enough that a
+// screen leaves in writes of 128 KiB: each write wakes the caller's end once, and the kernel's
+// cost per write, not per byte, is what smaller writes add.
+constexpr std::size_t kTransmitBufferSize = 256 * 1024;
 constexpr std::size_t kReadChunk = 4096;
 // Past this many keys not yet taken the line is not read: a flooding caller is held back by the
 // line's own flow control instead of filling the door's memory.

@@ -36,6 +36,9 @@ struct OutputWaitHooks {
   bool (*goesOn)() = nullptr;
   // The caller's line, which a wait for another descriptor watches for its hang-up; none: -1.
   int (*callerLine)() = nullptr;
+  // Before a wait for another descriptor: the caller's line is given what it takes at once, so
+  // that a door held by that descriptor has let out what it made before. None: nothing.
+  void (*lineTakesWhatFits)() = nullptr;
 };
 bool OutputWaitGoesOn(const OutputWaitHooks& hooks);
 // The longest step of a wait for output room between two calls of its goesOn.

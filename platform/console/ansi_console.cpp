@@ -1005,16 +1005,15 @@ std::size_t PlainRestart(std::string_view bytes) {
 }
 
 bool SequenceOpenAfter(int& state, std::string_view bytes) {
+  // Every ESC starts a sequence whatever came before it: the state at the end is the one the
+  // last ESC and the bytes after it leave.
   std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (state == kGround) {
-      // Only an ESC leaves the ground state.
-      const void* const esc = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
-      if (esc == nullptr) break;
-      at = static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data()) + 1;
-      state = kEscape;
-      continue;
-    }
+  if (const void* const esc = memrchr(bytes.data(), '\x1b', bytes.size())) {
+    at = static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data()) + 1;
+    state = kEscape;
+  }
+  // Only an ESC leaves the ground state, and none comes after `at`.
+  while (at < bytes.size() && state != kGround) {
     const Transition t = kStateTable[state][static_cast<uint8_t>(bytes[at])];
     const bool abandoned = t.action == Action::AbandonEscape || t.action == Action::AbandonCsi;
     // A byte that abandons a sequence is read again in the ground state.

@@ -16,15 +16,22 @@ constexpr std::size_t kPlainRestartMin = kScreenCols * kScreenRows;
 constexpr std::size_t kAttrSequenceMax = 14;
 
 // An SGR that leaves exactly `attr` from any attribute: reset, then bright, blink and colours.
+// Made in place and appended once: the batch takes one at every clear of a screen.
 void AppendAttrSequence(std::string& to, uint8_t attr) {
-  to += "\x1b[0";
-  if ((attr & kBrightBit) != 0) to += ";1";
-  if ((attr & kBlinkBit) != 0) to += ";5";
-  to += ";3";
-  to += static_cast<char>('0' + AnsiColourOfPc(attr));
-  to += ";4";
-  to += static_cast<char>('0' + AnsiColourOfPc(attr >> 4));
-  to += 'm';
+  char sequence[kAttrSequenceMax];
+  std::size_t size = 0;
+  const auto put = [&sequence, &size](std::string_view part) {
+    for (const char c : part) sequence[size++] = c;
+  };
+  put("\x1b[0");
+  if ((attr & kBrightBit) != 0) put(";1");
+  if ((attr & kBlinkBit) != 0) put(";5");
+  put(";3");
+  sequence[size++] = static_cast<char>('0' + AnsiColourOfPc(attr));
+  put(";4");
+  sequence[size++] = static_cast<char>('0' + AnsiColourOfPc(attr >> 4));
+  sequence[size++] = 'm';
+  to.append(sequence, size);
 }
 
 }  // namespace
@@ -74,16 +81,10 @@ LocalScreen& BatchedScreen::Current() {
   return screen_;
 }
 
-// Every ESC starts a sequence whatever came before it, so the state after the held bytes is
-// the state after their last ESC and what follows it, or, with no ESC among the bytes not yet
-// probed, what the bytes probed before and these leave.
+// The state after the held bytes is the one the bytes probed before and the rest leave.
 bool BatchedScreen::HeldEndsInGround() {
   if (probed_ == 0) heldState_ = screen_.parser.state;
-  std::string_view rest = std::string_view(held_).substr(probed_);
+  const std::string_view rest = std::string_view(held_).substr(probed_);
   probed_ = held_.size();
-  if (const void* esc = memrchr(rest.data(), '\x1b', rest.size())) {
-    rest.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(esc) - rest.data()));
-    heldState_ = AnsiParser{}.state;
-  }
   return !SequenceOpenAfter(heldState_, rest);
 }

@@ -38,7 +38,8 @@ void PollSession() {
   Session.LastPollMs = SteadyMs();
   // A hang-up signal means the caller is gone, in a local session too.
   if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
-  DosClock now = ReadDosClock();
+  // Slots and minutes turn on whole seconds: a reading of this millisecond serves every poll in it.
+  const DosClock now = DosClockAt(Session.LastPollMs);
   auto slot = static_cast<uint16_t>((now.minute * 60 + now.second) / kSecondsPerSlot);
   if (slot != Session.LastSlot) {
     Session.LastSlot = slot;

@@ -61,6 +61,16 @@ DosClock ReadDosClock() {
   return clock;
 }
 
+DosClock DosClockAt(long long steadyMs) {
+  static long long readAtMs = -1;
+  static DosClock read;
+  if (steadyMs != readAtMs || readAtMs < 0) {
+    read = ReadDosClock();
+    readAtMs = steadyMs;
+  }
+  return read;
+}
+
 int MsToNextSlot() {
   timespec now = WallClockNow();
   long secondInSlot = ((now.tv_sec % kSlotSeconds) + kSlotSeconds) % kSlotSeconds;

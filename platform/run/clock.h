@@ -14,6 +14,11 @@ struct DosClock {
 
 DosClock ReadDosClock();
 
+// The DOS clock as read at `steadyMs` (a SteadyMs reading), read again only when that
+// millisecond is not the one of the last reading: a poll made many times a millisecond reads
+// the wall clock once in it.
+DosClock DosClockAt(long long steadyMs);
+
 // Milliseconds until the clock's next five-second slot begins (1 to 5000).
 int MsToNextSlot();
 

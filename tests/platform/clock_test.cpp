@@ -66,6 +66,35 @@ TEST(ClockTest, EachReadIsTheLocalTimeOfItsSecond) {
   EXPECT_TRUE(turned);
 }
 
+// A reading serves the millisecond it was taken in; a poll in a later one sees the clock move.
+TEST(ClockTest, AReadingServesItsMillisecondAndTheNextReadsAfresh) {
+  const long long taken = SteadyMs();
+  const DosClock first = DosClockAt(taken);
+  const auto same = [](const DosClock& a, const DosClock& b) {
+    return a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.hundredths == b.hundredths;
+  };
+  PauseMs(20);
+  EXPECT_TRUE(same(DosClockAt(taken), first));
+  const auto now = [] {
+    timespec at{};
+    clock_gettime(CLOCK_REALTIME, &at);
+    return at.tv_sec;
+  };
+  bool turned = false;
+  for (int step = 0; step < 300 && !turned; ++step) {
+    PauseMs(10);
+    const time_t before = now();
+    const DosClock read = DosClockAt(SteadyMs());
+    if (now() != before) continue;  // the second turned during the read
+    tm local{};
+    localtime_r(&before, &local);
+    ASSERT_EQ(read.second, local.tm_sec);
+    ASSERT_EQ(read.minute, local.tm_min);
+    turned = read.second != first.second;
+  }
+  EXPECT_TRUE(turned);
+}
+
 TEST(ClockTest, NextSlotIsWithinFiveSeconds) {
   for (int i = 0; i < 1000; ++i) {
     int ms = MsToNextSlot();

@@ -57,6 +57,27 @@ TEST_F(SessionPollTest, PollSessionRedrawsTheStatusLineAtANewSlot) {
   EXPECT_LT(Session.LastSlot, 720);
 }
 
+// Polls that follow each other within a millisecond share one clock reading, but each acts on
+// the session's records as they are at that poll.
+TEST_F(SessionPollTest, EveryPollOfAMillisecondActsOnTheRecordsOfItsOwnTime) {
+  constexpr uint16_t kNoMinute = 2000;  // no minute of the clock
+  StartRemoteSession(0);
+  Session.StatusLine = true;
+  EXPECT_EQ(RunKit([] {
+              for (int poll = 0; poll < 3; ++poll) {
+                Session.LastMinute = kNoMinute;
+                Session.LastSlot = 720;  // no slot of the clock
+                PollSession();
+              }
+            }),
+            0);
+  EXPECT_EQ(Session.TimeLeft, 57);
+  EXPECT_LT(Session.LastSlot, 720);
+  Session.TimeLeft = 1;
+  Session.LastMinute = kNoMinute;
+  EXPECT_EQ(RunKit([] { PollSession(); }), 2);
+}
+
 TEST_F(SessionPollTest, PollSessionEndsARemoteRunWhenCarrierIsLost) {
   StartRemoteSession(0);
   Fossil().SetCarrier(false);

@@ -552,19 +552,47 @@ void ScanMarksBackward(std::string_view bytes, std::size_t from, std::size_t end
   }
 }
 
+// The last `byte` in [from, to), or npos.
+std::size_t LastByte(std::string_view bytes, char byte, std::size_t from, std::size_t to) {
+  const void* const found = memrchr(bytes.data() + from, byte, to - from);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                          : std::string_view::npos;
+}
+
+// The `count`-th line feed of [from, end) counted from the end back, or npos when there are
+// fewer: they are counted 64 bytes a step, and only the step that holds it is gone through.
+std::size_t LineFeedBack(std::string_view bytes, std::size_t from, std::size_t end, int count) {
+  std::size_t i = end;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; i >= from + 64; i -= 64) {
+    const char* const at = bytes.data() + i - 64;
+    __m128i feeds = _mm_setzero_si128();
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      feeds = _mm_sub_epi8(feeds, _mm_cmpeq_epi8(v, lineFeed));
+    }
+    const __m128i sums = _mm_sad_epu8(feeds, _mm_setzero_si128());
+    const int inStep = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    if (inStep >= count) break;
+    count -= inStep;
+  }
+#endif
+  for (; i > from; --i) {
+    if (bytes[i - 1] == '\n' && --count == 0) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
 // Where, in [from, end) of a stretch with no ESC, the rows that stay on the screen can be
-// written from a blank one: at the last form feed, or at a CR (column 1) with at least `rows`
-// line feeds after it. Searched backward from the end; npos when there is no such place.
+// written from a blank one: at a CR (column 1) with at least `rows` line feeds after it (the
+// last before the `rows`-th line feed from the end), else at the last form feed; npos when
+// there is no such place. Any such place leaves the same screen.
 std::size_t RestartPoint(std::string_view bytes, std::size_t from, std::size_t end, int rows) {
-  int lineFeeds = 0;
-  std::size_t restart = std::string_view::npos;
-  ScanMarksBackward(bytes, from, end, [&](std::size_t i) {
-    const char b = bytes[i];
-    if (b == '\n') ++lineFeeds;
-    if (b == '\f' || (b == '\r' && lineFeeds >= rows)) restart = i;
-    return restart != std::string_view::npos;
-  });
-  return restart;
+  if (const std::size_t feed = LineFeedBack(bytes, from, end, rows); feed != std::string_view::npos) {
+    if (const std::size_t ret = LastByte(bytes, '\r', from, feed); ret != std::string_view::npos) return ret;
+  }
+  return LastByte(bytes, '\f', from, end);
 }
 
 // In a stretch with no ESC the cursor never moves up and the attribute stays, so rows that
@@ -838,11 +866,10 @@ bool ClearsTheScreen(const AnsiParser& p) { return RawParam(p, 0) == 2; }
 
 // The last clear (ESC[2J or form feed) in [from, to), or npos.
 std::size_t LastClear(std::string_view bytes, std::size_t from, std::size_t to) {
-  const void* const feed = memrchr(bytes.data() + from, '\f', to - from);
-  const std::size_t after =
-      feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) : from;
-  const std::size_t clear = LastSequence(bytes, after, to, std::array{'J'}, ClearsTheScreen);
-  return clear != std::string_view::npos ? clear : feed != nullptr ? after : std::string_view::npos;
+  const std::size_t feed = LastByte(bytes, '\f', from, to);
+  const std::size_t clear = LastSequence(bytes, feed != std::string_view::npos ? feed : from, to, std::array{'J'},
+                                         ClearsTheScreen);
+  return clear != std::string_view::npos ? clear : feed;
 }
 
 // Where the walk can go on with the cells and the cursor's row left as they are (a clear), or
@@ -891,13 +918,6 @@ Restart LatestRestart(std::string_view bytes, std::size_t from) {
   return {LastClear(bytes, from, leaving), false};
 }
 
-// The last ESC in [from, to), or npos.
-std::size_t LastEsc(std::string_view bytes, std::size_t from, std::size_t to) {
-  const void* const found = memrchr(bytes.data() + from, '\x1b', to - from);
-  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
-                          : std::string_view::npos;
-}
-
 // How many sequences back from a restart are read one by one before a search of its own.
 constexpr std::size_t kSequencesReadBack = 64;
 // Sequences this far apart on the average are read in turn however many they are.
@@ -910,7 +930,7 @@ std::size_t LastSave(std::string_view bytes, std::size_t from, std::size_t to) {
   std::size_t esc = to;
   // Sequences far apart (clears between text) are found by their ESC, each in turn.
   for (std::size_t n = 0; n < kSequencesReadBack + (to - esc) / kSparseSequenceGap; ++n) {
-    esc = LastEsc(bytes, from, esc);
+    esc = LastByte(bytes, '\x1b', from, esc);
     if (esc == std::string_view::npos) return esc;
     if (const SequenceRead read = ReadSequence(p, bytes, esc); read.final == 's') return read.end;
   }
@@ -934,7 +954,7 @@ void FoldSequences(LocalScreen& s, std::string_view bytes, std::size_t from, std
   bool sgrSeen = false;
   std::size_t esc = to;
   for (std::size_t n = 0; n < kSequencesReadBack + (to - esc) / kSparseSequenceGap; ++n) {
-    esc = LastEsc(bytes, from, esc);
+    esc = LastByte(bytes, '\x1b', from, esc);
     // Every sequence has been read: with no SGR among them the attribute stays.
     if (esc == std::string_view::npos) {
       if (!sgrSeen) return;
@@ -973,7 +993,7 @@ std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t fro
   const Restart restart = LatestRestart(bytes, from);
   if (restart.at == std::string_view::npos) return from;
   // Every sequence before the restart ends there; with none, nothing before it stays.
-  if (const std::size_t lastEsc = LastEsc(bytes, from, restart.at); lastEsc != std::string_view::npos) {
+  if (const std::size_t lastEsc = LastByte(bytes, '\x1b', from, restart.at); lastEsc != std::string_view::npos) {
     std::size_t skipFrom = from;
     if (const std::size_t save = LastSave(bytes, from, lastEsc + 1); save != std::string_view::npos) {
       skipFrom = Walk(r, bytes.substr(0, save), from);

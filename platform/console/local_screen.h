@@ -54,8 +54,8 @@ void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
 // An escape sequence begun by the bytes written so far is not finished yet.
 bool SequenceOpen(const LocalScreen& screen);
 // Where, in bytes with no ESC, what the screen shows at their end stops depending on anything
-// written before them: their last form feed, or their last CR with enough line feeds after it
-// to scroll off every row from any cursor row; npos when there is none.
+// written before them: a CR late in them with enough line feeds after it to scroll off every
+// row from any cursor row, else their last form feed; npos when there is neither.
 std::size_t PlainRestart(std::string_view bytes);
 // Whether an escape sequence is open after `bytes`, read by a parser in `state` (an
 // AnsiParser's), as ConsoleWrite would leave it; no cell changes. `state` becomes the state

@@ -97,6 +97,40 @@ TEST_F(ConsoleBatchesTest, PlainTextAfterAnyEndOfTheHeldBytes) {
   }
 }
 
+// Plain writes whose lines end in CR LF, LF, CR or LF CR, around a screenful and a half of line
+// ends, with a form feed nowhere, early, among the last lines or last, each write shifted
+// through a 64-byte step: where the text starts the screen afresh, if anywhere, is told apart
+// from what came before it.
+TEST_F(ConsoleBatchesTest, PlainWritesOfEveryLineEndAroundTheRowsThatDecide) {
+  const std::vector<std::string> lineEnds = {"\r\n", "\n", "\r", "\n\r"};
+  std::string oldScreen;
+  for (int row = 1; row <= kScreenRows; ++row) oldScreen += std::string(kScreenCols - 1, static_cast<char>('@' + row)) + "\r\n";
+  oldScreen += "\x1b[1;1H\x1b[s\x1b[1;36m";
+  for (const std::string& lineEnd : lineEnds) {
+    for (const int lines : {47, 48, 49, 50, 51, 60}) {
+      for (const int formFeedAt : {-1, 3, lines - 30, lines - 1}) {
+        for (std::size_t shift = 0; shift < 64; shift += 5) {
+          std::string text(shift, '.');
+          for (int line = 0; line < lines; ++line) {
+            if (line == formFeedAt) text += "\f";
+            text += "plain line " + std::to_string(line) + std::string(40, static_cast<char>('a' + line % 26)) + lineEnd;
+          }
+          const std::string label = "lines ending " + std::to_string(&lineEnd - lineEnds.data()) + ", " +
+                                    std::to_string(lines) + " lines, form feed at " + std::to_string(formFeedAt) +
+                                    ", shifted " + std::to_string(shift);
+          // From row 1 of a full screen every line end counts; after held text, fewer do.
+          for (const std::string held : {"", "held\r\n\n"}) {
+            Restart();
+            Expect({Write(oldScreen), kLook, Write(held), Write(text), kLook, Write(text.substr(shift)),
+                    Write("\x1b[uend")},
+                   label + (held.empty() ? "" : ", after held text"));
+          }
+        }
+      }
+    }
+  }
+}
+
 // The five kinds of screen in writes of many sizes (alone, a few screens, up to more than a
 // batch), with the door's operations between them, and reads of the cursor and cells.
 std::vector<ConsoleStep> Interleaved(std::string_view screen, std::size_t largest, std::mt19937& random) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ namespace {
 // The transcript leaves in blocks of this size, so a large screen file goes out at pipe speed;
 // a block small enough to stay in the cache while it is written beats a larger one.
 constexpr std::size_t kTranscriptBlock = 32 * 1024;
+// A write this large leaves from the caller's bytes: copying it would cost more than the write
+// call that a block saves.
+constexpr std::size_t kTranscriptStraight = 16 * 1024;
 // How the transcript's writes reach standard output without holding the door.
 enum class TranscriptOutput {
   TakesAll,     // a regular file or the null device: every write is taken at once
@@ -84,20 +88,33 @@ void DropTranscript(ConsoleState& c) {
   c.transcriptSent = 0;
 }
 
-// Writes what standard output takes without waiting for it; a reader that has gone ends the
-// transcript, and the session goes on without it.
-void WriteWhatFits(ConsoleState& c) {
-  while (c.transcriptSent < c.transcript.size() && !c.transcriptBroken) {
-    std::size_t chunk = c.transcript.size() - c.transcriptSent;
+// Writes what standard output takes without waiting for it, of what waits and then of `fresh`,
+// which waits after it as far as it was not taken; a reader that has gone ends the transcript,
+// and the session goes on without it.
+void WriteWhatFits(ConsoleState& c, std::string_view fresh = {}) {
+  for (;;) {
+    const std::string_view waiting = std::string_view(c.transcript).substr(c.transcriptSent);
+    if (waiting.empty() && fresh.empty()) break;
+    std::size_t room = waiting.size() + fresh.size();
     if (c.output == TranscriptOutput::PollFirst) {
       // A pipe takes a write of PIPE_BUF bytes at once whenever poll reports room.
       pollfd out{c.outputFd, POLLOUT, 0};
       if (poll(&out, 1, 0) <= 0) break;
-      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+      room = std::min<std::size_t>(room, PIPE_BUF);
     }
-    ssize_t n = write(c.outputFd, c.transcript.data() + c.transcriptSent, chunk);
+    iovec parts[2];
+    int count = 0;
+    for (const std::string_view part : {waiting, fresh}) {
+      const std::size_t take = std::min(part.size(), room);
+      if (take == 0) continue;
+      parts[count++] = {const_cast<char*>(part.data()), take};
+      room -= take;
+    }
+    const ssize_t n = writev(c.outputFd, parts, count);
     if (n > 0) {
-      c.transcriptSent += static_cast<std::size_t>(n);
+      const std::size_t fromWaiting = std::min(static_cast<std::size_t>(n), waiting.size());
+      c.transcriptSent += fromWaiting;
+      fresh.remove_prefix(static_cast<std::size_t>(n) - fromWaiting);
       c.stalledSinceMs = -1;
     } else if (n < 0 && errno == EAGAIN) {
       break;
@@ -111,14 +128,13 @@ void WriteWhatFits(ConsoleState& c) {
   }
   if (c.transcriptSent == c.transcript.size()) {
     DropTranscript(c);
-    return;
-  }
-  if (c.stalledSinceMs < 0) c.stalledSinceMs = SteadyMs();
-  // What waits moves to the front only once a block of it has left, not at every write.
-  if (c.transcriptSent >= kTranscriptBlock) {
+  } else if (c.transcriptSent >= kTranscriptBlock) {
+    // What waits moves to the front only once a block of it has left, not at every write.
     c.transcript.erase(0, c.transcriptSent);
     c.transcriptSent = 0;
   }
+  c.transcript.append(fresh);
+  if (!c.transcript.empty() && c.stalledSinceMs < 0) c.stalledSinceMs = SteadyMs();
 }
 
 // Nobody has read the transcript for the give-up time: the session goes on without it.
@@ -150,6 +166,20 @@ void SendTranscript(ConsoleState& c) {
     }
     if (!OutputWaitGoesOn(c.waits)) return;
   }
+}
+
+// A large write, or one that brings what waits to a block, leaves at once, from the caller's
+// bytes as far as standard output takes them; once a block has waited, the door is held until it
+// has left.
+void WriteTranscript(ConsoleState& c, std::string_view bytes) {
+  const std::size_t waiting = c.transcript.size() - c.transcriptSent;
+  if (c.mode != LocalConsoleMode::Transcript ||
+      (bytes.size() < kTranscriptStraight && waiting + bytes.size() < kTranscriptBlock)) {
+    c.transcript.append(bytes);
+    return;
+  }
+  WriteWhatFits(c, bytes);
+  if (waiting + bytes.size() >= kTranscriptBlock) SendTranscript(c);
 }
 
 bool IsNullDevice(const struct stat& out) {
@@ -333,10 +363,7 @@ void LocalWrite(LocalConsole& console, std::string_view bytes) {
     if (c.sink) {
       c.sink(bytes);
     } else {
-      c.transcript.append(bytes);
-      if (c.mode == LocalConsoleMode::Transcript && c.transcript.size() >= kTranscriptBlock) {
-        SendTranscript(c);
-      }
+      WriteTranscript(c, bytes);
     }
   } else if (c.mode == LocalConsoleMode::FullScreen && RefreshDue(c)) {
     RendererShow(c.renderer, c.screen.Current(), c.statusShown);

@@ -6,16 +6,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(TVOTE_X86_VECTORS)
+#include <immintrin.h>
+#endif
 
 #include "util/control_codes.h"
 
 namespace {
 
-// Where the first whole clear in `bytes` starts, or npos. ANSI art has an ESC every few bytes,
-// too many to stop at each, but seldom a '2' before a 'J': 64 places a step are tested for
-// those two, and only a step that holds them for all four bytes of the clear, 16 places at a
-// time; plain text is passed over 64 bytes a step while it holds no ESC at all.
-std::size_t FindClear(std::string_view bytes) {
+// ANSI art has an ESC every few bytes, too many to stop at each, but seldom a '2' before a 'J':
+// 64 places a step are tested for those two, and only a step that holds them for all four bytes
+// of the clear, 16 places at a time; plain text is passed over 64 bytes a step while it holds no
+// ESC at all.
+std::size_t FindClearBaseline(std::string_view bytes) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const char* const data = bytes.data();
@@ -53,7 +56,37 @@ std::size_t FindClear(std::string_view bytes) {
   return bytes.find(kAnsiClear, i);
 }
 
+#if defined(TVOTE_X86_VECTORS)
+// The places of 64 from `at` that hold `c`.
+[[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] inline __mmask64 Holding(const char* at,
+                                                                                  char c) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(c));
+}
+
+// 64 places a step: passed over when they hold no ESC, else each tested for all four bytes of
+// the clear at once.
+[[gnu::target(TVOTE_AVX512_TARGET)]] std::size_t FindClearAvx512(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 64 + 3 <= bytes.size(); i += 64) {
+    const char* const at = bytes.data() + i;
+    const __mmask64 escapes = Holding(at, kAnsiClear[0]);
+    if (escapes == 0) continue;
+    const __mmask64 clears = escapes & Holding(at + 1, kAnsiClear[1]) &
+                             Holding(at + 2, kAnsiClear[2]) & Holding(at + 3, kAnsiClear[3]);
+    if (clears != 0) return i + static_cast<std::size_t>(std::countr_zero(clears));
+  }
+  return bytes.find(kAnsiClear, i);
+}
+#endif
+
 }  // namespace
+
+std::size_t FindAnsiClear(std::string_view bytes, VectorPath path) {
+#if defined(TVOTE_X86_VECTORS)
+  if (path == VectorPath::Avx512) return FindClearAvx512(bytes);
+#endif
+  return FindClearBaseline(bytes);
+}
 
 std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
   if (matched_ > 0) {
@@ -64,7 +97,7 @@ std::size_t ClearHomeFilter::ClearEnd(std::string_view bytes) {
     matched_ = same && have < rest.size() ? static_cast<uint8_t>(matched_ + have) : 0;
     if (same) return have == rest.size() ? have : std::string_view::npos;
   }
-  if (const std::size_t clear = FindClear(bytes); clear != std::string_view::npos) {
+  if (const std::size_t clear = FindAnsiClear(bytes, WidestVectorPath()); clear != std::string_view::npos) {
     return clear + kAnsiClear.size();
   }
   // No whole clear: the block may still end inside one, which begins in its last three bytes.

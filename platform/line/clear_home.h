@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/cpu_features.h"
+
+// Where the first whole ESC [ 2 J in `bytes` starts, or npos; on `path`, which the processor
+// must have (Avx2 goes the Baseline way).
+std::size_t FindAnsiClear(std::string_view bytes, VectorPath path);
+
 class ClearHomeFilter {
  public:
   static constexpr std::string_view kHome = "\x1b[H";

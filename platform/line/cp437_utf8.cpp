@@ -6,7 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/console/cp437_glyphs.h"
+#include "platform/line/byte_widening.h"
 
 namespace {
 
@@ -74,24 +79,96 @@ constexpr auto kLineWords = [] {
   return to + (std::endian::native == std::endian::little ? word >> 24 : word & 0xFF);
 }
 
-}  // namespace
+// A bit for each byte from 0x80 up of the 16 at `at`.
+unsigned HighBytes(const char* at) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+#else
+  unsigned high = 0;
+  for (unsigned k = 0; k < 16; ++k) high |= (static_cast<uint8_t>(at[k]) >> 7) << k;
+  return high;
+#endif
+}
 
-char* PutCp437AsUtf8(std::string_view cp437, char* out) {
-  const char* from = cp437.data();
-  const char* const end = from + cp437.size();
-  // Eight bytes at a step: copied whole when all are ASCII, else glyph by glyph.
-  for (; end - from >= 8; from += 8) {
-    const uint64_t word = Word(from);
-    if ((word & kHighBits) == 0) {
-      std::memcpy(out, &word, sizeof word);
-      out += sizeof word;
+// Where the coding stands: the next byte to code and where its coding goes.
+struct Coding {
+  const char* from;
+  char* out;
+};
+
+// 16 bytes at a step: copied whole when all are ASCII, else glyph by glyph. Stops with fewer
+// than 16 bytes left.
+Coding PutSteps(const char* from, const char* end, char* out) {
+  constexpr std::size_t kStep = 16;
+  for (; end - from >= static_cast<std::ptrdiff_t>(kStep); from += kStep) {
+    if (HighBytes(from) == 0) {
+      std::memcpy(out, from, kStep);
+      out += kStep;
       continue;
     }
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) out = PutGlyph(out, from[k]);
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < kStep; ++k) out = PutGlyph(out, from[k]);
   }
-  while (from != end) out = PutGlyph(out, *from++);
-  return out;
+  return {from, out};
+}
+
+#if defined(TVOTE_X86_VECTORS)
+// The bytes of the codings of 0x80 to 0xFF by their place in the coding, in the two halves of
+// 64 a byte permute of two tables takes; 0 for the third byte of a coding of two.
+struct alignas(64) CodingBytes {
+  uint8_t nth[3][128];
+};
+constexpr CodingBytes kCodingBytes = [] {
+  CodingBytes table{};
+  for (int b = kFirstGraphic; b < 256; ++b) {
+    for (std::size_t k = 0; k < kLineUtf8[b].size(); ++k) {
+      table.nth[k][b - kFirstGraphic] = static_cast<uint8_t>(kLineUtf8[b].bytes[k]);
+    }
+  }
+  return table;
+}();
+static_assert(std::all_of(kLineUtf8.begin() + kFirstGraphic, kLineUtf8.end(),
+                          [](const Utf8Glyph& g) { return g.size() >= 2; }),
+              "a glyph's second byte is kept always, its third where it is not 0");
+
+struct Utf8Widening {
+  static constexpr unsigned kWidth = 3;
+
+  // The `k`th byte of the coding of each glyph (the low seven bits pick it).
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __m512i Nth(int k, __m512i bytes) {
+    return _mm512_permutex2var_epi8(_mm512_load_si512(kCodingBytes.nth[k]), bytes,
+                                    _mm512_load_si512(kCodingBytes.nth[k] + 64));
+  }
+
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static bool Unchanged(__m512i block) {
+    return _mm512_movepi8_mask(block) == 0;
+  }
+
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Code(__m512i& places) {
+    const __mmask64 glyphs = _mm512_movepi8_mask(places);
+    __m512i coded = _mm512_mask_blend_epi8(byte_widening::PlacesNumbered<kWidth>(1),
+                                           Nth(0, places), Nth(1, places));
+    coded = _mm512_mask_blend_epi8(byte_widening::PlacesNumbered<kWidth>(2), coded, Nth(2, places));
+    places = _mm512_mask_mov_epi8(coded, ~glyphs, places);  // ASCII as itself
+    return glyphs & _mm512_test_epi8_mask(places, places);
+  }
+};
+#endif
+
+}  // namespace
+
+char* PutCp437AsUtf8(std::string_view cp437, char* out, VectorPath path) {
+  const char* const end = cp437.data() + cp437.size();
+#if defined(TVOTE_X86_VECTORS)
+  if (path == VectorPath::Avx512) return byte_widening::Widen<Utf8Widening>(cp437.data(), end, out);
+#endif
+  Coding at = PutSteps(cp437.data(), end, out);
+  while (at.from != end) at.out = PutGlyph(at.out, *at.from++);
+  return at.out;
+}
+
+char* PutCp437AsUtf8(std::string_view cp437, char* out) {
+  return PutCp437AsUtf8(cp437, out, WidestVectorPath());
 }
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {

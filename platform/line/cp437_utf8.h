@@ -7,11 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "util/cpu_features.h"
+
 // Appends the UTF-8 form of the door's bytes; it never holds the byte 0xFF, as no UTF-8 does.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 // The same UTF-8 stored at `out`, which has room for Cp437AsUtf8Room(cp437.size()) bytes;
 // returns the end of what was stored.
 char* PutCp437AsUtf8(std::string_view cp437, char* out);
+// The same on `path`, which the processor must have; Avx2 goes the Baseline way.
+char* PutCp437AsUtf8(std::string_view cp437, char* out, VectorPath path);
 constexpr std::size_t Cp437AsUtf8Room(std::size_t size) { return 3 * size + 16; }
 
 // Decodes the caller's UTF-8 as it arrives, a character possibly split across reads.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/line/byte_widening.h"
 #include "util/cpu_features.h"
 
 #if defined(TVOTE_X86_VECTORS)
@@ -214,15 +215,35 @@ constexpr auto kWidenings = [] {
   }
   return {in, out};
 }
+
+// Each byte given two places, both kept for an 0xFF.
+struct IacDoubling {
+  static constexpr unsigned kWidth = 2;
+
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Iacs(__m512i bytes) {
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xFF)));
+  }
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static bool Unchanged(__m512i block) {
+    return Iacs(block) == 0;
+  }
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Code(__m512i& places) {
+    return Iacs(places);
+  }
+};
 #endif
 
 }  // namespace
 
 char* TelnetCodec::PutEscaped(std::string_view bytes, char* out) {
+  return PutEscaped(bytes, out, WidestVectorPath());
+}
+
+char* TelnetCodec::PutEscaped(std::string_view bytes, char* out, VectorPath path) {
   Escaping at{bytes.data(), out};
   const char* const end = bytes.data() + bytes.size();
 #if defined(TVOTE_X86_VECTORS)
-  if (HaveAvx2()) at = EscapeAvx2(at.in, end, at.out);
+  if (path == VectorPath::Avx512) return byte_widening::Widen<IacDoubling>(at.in, end, at.out);
+  if (path == VectorPath::Avx2) at = EscapeAvx2(at.in, end, at.out);
 #endif
   at = EscapeWords(at.in, end, at.out);
   for (; at.in != end; ++at.in) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/cpu_features.h"
+
 struct telnet_t;
 
 // More than any option the door could use sends; the rest of a longer one is skipped.
@@ -31,6 +33,8 @@ class TelnetCodec {
   // The same escaped bytes stored at `out`, which has room for EscapedRoom(bytes.size()) bytes;
   // returns the end of what was stored.
   static char* PutEscaped(std::string_view bytes, char* out);
+  // The same on `path`, which the processor must have.
+  static char* PutEscaped(std::string_view bytes, char* out, VectorPath path);
   static constexpr std::size_t EscapedRoom(std::size_t size) { return 2 * size + 16; }
 
   // Called by the protocol parser.

@@ -1,6 +1,7 @@
 // The caller's line codings on any bytes cut into any pieces: the home after each clear, UTF-8
 // and telnet's doubled 0xFF, run over the pieces, give what the byte-at-a-time definition gives;
-// appended to strings, and coded in place into a transmit buffer that short writes empty.
+// appended to strings, and coded in place into a transmit buffer that short writes empty; and
+// each vector path the processor has gives what the others give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,27 @@
 #include "platform/line/telnet_line.h"
 #include "platform/line/transmit_buffer.h"
 #include "support/line_reference.h"
+#include "util/cpu_features.h"
+
+namespace {
+
+// Each path the processor has, coding the whole input into room it must not pass.
+void CompareVectorPaths(std::string_view door) {
+  const std::string utf8 = line_reference::ByteAtATime(door, {"UTF-8", false, true, false});
+  const std::string telnet = line_reference::ByteAtATime(door, {"telnet", false, false, true});
+  for (VectorPath path : {VectorPath::Baseline, VectorPath::Avx2, VectorPath::Avx512}) {
+    if (path > WidestVectorPath()) break;
+    std::string room(Cp437AsUtf8Room(door.size()), '\0');
+    const char* end = PutCp437AsUtf8(door, room.data(), path);
+    if (std::string_view(room.data(), static_cast<std::size_t>(end - room.data())) != utf8) std::abort();
+    room.assign(TelnetCodec::EscapedRoom(door.size()), '\0');
+    end = TelnetCodec::PutEscaped(door, room.data(), path);
+    if (std::string_view(room.data(), static_cast<std::size_t>(end - room.data())) != telnet) std::abort();
+    if (FindAnsiClear(door, path) != door.find("\x1b[2J")) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -63,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string expected = line_reference::ByteAtATime(door, coding);
     if (out != expected || written != expected) std::abort();
   }
+  CompareVectorPaths(door);
   return 0;
 }

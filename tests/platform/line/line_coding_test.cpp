@@ -149,6 +149,98 @@ TEST(LineCodingTest, TelnetDoublesRunsOf0xFFAtEveryPlaceOfAStep) {
   }
 }
 
+// The ways of coding this processor can run, the baseline first.
+std::vector<VectorPath> PathsHere() {
+  std::vector<VectorPath> paths;
+  for (VectorPath path : {VectorPath::Baseline, VectorPath::Avx2, VectorPath::Avx512}) {
+    if (path <= WidestVectorPath()) paths.push_back(path);
+  }
+  return paths;
+}
+
+std::string PathName(VectorPath path) {
+  return path == VectorPath::Avx512 ? "AVX-512" : path == VectorPath::Avx2 ? "AVX2" : "baseline";
+}
+
+// What `put` stores for `text` given exactly `room` bytes; a store past the room fails the test.
+template <typename Put>
+std::string StoredWithin(std::string_view text, std::size_t room, Put put) {
+  constexpr std::size_t kGuard = 128;
+  std::string buffer(room + kGuard, '\x5A');
+  const char* const end = put(text, buffer.data());
+  EXPECT_EQ(buffer.substr(room), std::string(kGuard, '\x5A')) << "stored past its room";
+  return buffer.substr(0, static_cast<std::size_t>(end - buffer.data()));
+}
+
+// Texts of every length around the vector steps and blocks: from each kind of screen, and every
+// byte at every place of a block of ASCII, of glyphs and of 0xFFs.
+const std::vector<std::string>& StepTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (const Content& content : Contents()) {
+      for (std::size_t size = 0; size <= 200; ++size) {
+        all.push_back(content.bytes.substr(size * 701 % 100'000, size));
+      }
+    }
+    for (char around : {'a', '\xDB', '\xFF'}) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at = 0; at < 70; at += 3) {
+          std::string text(70 + byte % 7, around);
+          text[at] = static_cast<char>(byte);
+          all.push_back(text);
+        }
+      }
+    }
+    return all;
+  }();
+  return texts;
+}
+
+TEST(LineCodingTest, EveryVectorPathCodesAsTheByteAtATimeDefinition) {
+  for (VectorPath path : PathsHere()) {
+    for (const std::string& text : StepTexts()) {
+      const std::string utf8 = StoredWithin(text, Cp437AsUtf8Room(text.size()),
+                                            [path](std::string_view bytes, char* out) {
+                                              return PutCp437AsUtf8(bytes, out, path);
+                                            });
+      EXPECT_EQ(utf8, ByteAtATime(text, {"UTF-8", false, true, false}))
+          << PathName(path) << ", " << CaseName(text);
+      const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
+                                              [path](std::string_view bytes, char* out) {
+                                                return TelnetCodec::PutEscaped(bytes, out, path);
+                                              });
+      EXPECT_EQ(telnet, ByteAtATime(text, {"telnet", false, false, true}))
+          << PathName(path) << ", " << CaseName(text);
+    }
+  }
+}
+
+TEST(LineCodingTest, EveryVectorPathFindsTheFirstClearWhereverItStands) {
+  // A clear at each place of texts over several blocks of 64, among ANSI art with look-alikes
+  // and ESCs everywhere, and in plain text; and none at all.
+  for (VectorPath path : PathsHere()) {
+    for (std::string_view around : {"plain text "sv, "\x1b[0;1m\xDB\x1b[2K\x1b[22J\x1b\x1b[2j"sv,
+                                    "\x1b[0;32;42m\xDB\xDC\x1b[12C2"sv}) {
+      std::string filler;
+      while (filler.size() < 200) filler += around;
+      for (std::size_t size : {0, 3, 4, 66, 67, 68, 130, 131, 200}) {
+        const std::string_view text = std::string_view(filler).substr(0, size);
+        EXPECT_EQ(FindAnsiClear(text, path), std::string_view::npos)
+            << PathName(path) << ", " << CaseName(text);
+      }
+      for (std::size_t at = 0; at + 4 <= filler.size(); ++at) {
+        for (std::size_t second : {at + 4, at + 64, filler.size()}) {
+          std::string text = filler;
+          text.replace(at, 4, "\x1b[2J");
+          if (second + 4 <= text.size()) text.replace(second, 4, "\x1b[2J");
+          EXPECT_EQ(FindAnsiClear(text, path), at)
+              << PathName(path) << ", clear at " << at << " in " << CaseName(around);
+        }
+      }
+    }
+  }
+}
+
 TEST(TransmitBufferTest, WhatIsLeftAfterShortWritesStaysInOrderAsItGrows) {
   // Written a little at a time and refilled by pieces larger than the room left, so the bytes
   // not yet written move to the front and the buffer grows while some are still waiting.

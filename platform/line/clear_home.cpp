@@ -63,16 +63,15 @@ std::size_t FindClearBaseline(std::string_view bytes) {
   return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(c));
 }
 
-// 64 places a step: passed over when they hold no ESC, else each tested for all four bytes of
-// the clear at once.
+// 64 places a step: passed over when none is followed by the clear's '2' and 'J', rare in text
+// and art alike, else each tested for all four bytes of the clear at once.
 [[gnu::target(TVOTE_AVX512_TARGET)]] std::size_t FindClearAvx512(std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 64 + 3 <= bytes.size(); i += 64) {
     const char* const at = bytes.data() + i;
-    const __mmask64 escapes = Holding(at, kAnsiClear[0]);
-    if (escapes == 0) continue;
-    const __mmask64 clears = escapes & Holding(at + 1, kAnsiClear[1]) &
-                             Holding(at + 2, kAnsiClear[2]) & Holding(at + 3, kAnsiClear[3]);
+    const __mmask64 tails = Holding(at + 2, kAnsiClear[2]) & Holding(at + 3, kAnsiClear[3]);
+    if (tails == 0) continue;
+    const __mmask64 clears = tails & Holding(at, kAnsiClear[0]) & Holding(at + 1, kAnsiClear[1]);
     if (clears != 0) return i + static_cast<std::size_t>(std::countr_zero(clears));
   }
   return bytes.find(kAnsiClear, i);

@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "door/comm/fossil.h"
 #include "door/comm/input.h"
 #include "door/comm/output.h"
+#include "door/screen/plain_lines.h"
+#include "door/screen/screen_codes.h"
 #include "door/screen/screen_lines.h"
 #include "door/screen/status_line.h"
 #include "door/session/debug_log.h"
@@ -33,41 +30,11 @@
 
 namespace {
 
-constexpr char kCtrlA = 1;
-constexpr char kCtrlW = 23;
 constexpr std::size_t kOutputTextMax = 80;
 constexpr int kCtrlWPauseMs = 1000;
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kReadBlockSize = 64 * 1024;
-// A stretch of plain lines ends with the first line that reaches this length: long enough that
-// the local screen writes few of its rows (most scroll off), short enough that it keeps close
-// behind the caller's line.
-constexpr std::size_t kStretchLength = 16 * 1024;
-
-enum class ScreenCode : uint8_t { Plain, WaitForEnter, Nothing, CtrlF, CtrlK, Clear, Wait, Escape };
-
-// Ctrl-B to Ctrl-E show nothing; every byte not named here is sent as it is.
-constexpr auto kScreenCodes = ClassTable<ScreenCode>({
-    {kCtrlA, ScreenCode::WaitForEnter},
-    {2, ScreenCode::Nothing},
-    {3, ScreenCode::Nothing},
-    {4, ScreenCode::Nothing},
-    {5, ScreenCode::Nothing},
-    {kCtrlF, ScreenCode::CtrlF},
-    {kCtrlK, ScreenCode::CtrlK},
-    {kFf, ScreenCode::Clear},
-    {kCtrlW, ScreenCode::Wait},
-    {kEsc, ScreenCode::Escape},
-});
-
-// The bytes a plain line does not hold, its line end aside: the screen codes and Ctrl-Z.
-constexpr auto kPlainBreaks = [] {
-  ByteClasses<bool>::Table table{};
-  for (int b = 0; b < 256; ++b) table[b] = ByteClass(kScreenCodes, static_cast<char>(b)) != ScreenCode::Plain;
-  table[static_cast<unsigned char>(kCtrlZ)] = true;
-  return ByteClasses<bool>(table);
-}();
 
 constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
 
@@ -470,13 +437,6 @@ void WaitOnce(ShownOutput& shown) {
   PauseMs(kCtrlWPauseMs);
 }
 
-// The ANSI clear, in any case, at the start of `from`.
-bool IsAnsiClear(std::string_view from) {
-  constexpr std::size_t kLetter = kAnsiClear.size() - 1;
-  return from.size() >= kAnsiClear.size() && from.substr(0, kLetter) == kAnsiClear.substr(0, kLetter) &&
-         (from[kLetter] == kAnsiClear[kLetter] || from[kLetter] == 'j');
-}
-
 // The ANSI clear, in any case, at pos clears the screen and moves pos to its last character.
 bool ClearedByEscape(ShownOutput& shown, std::string_view line, std::size_t& pos) {
   if (!IsAnsiClear(line.substr(pos))) return false;
@@ -561,113 +521,6 @@ void ShowLine(ShownOutput& shown, std::string_view line) {
     shown.block.Put(line.substr(next));
     shown.block.Put(kLineEnd);
   }
-}
-
-// The bytes of 64 that a stretch of plain lines looks at, one bit each (bit i for byte i).
-struct ChunkMarks {
-  uint64_t crs = 0;
-  uint64_t lfs = 0;
-  uint64_t controls = 0;  // the other controls (the screen codes, Ctrl-Z, a few plain ones), ESC where it may start a clear
-};
-
-constexpr std::size_t kChunk = 64;
-
-#if defined(__SSE2__)
-[[gnu::always_inline]] inline ChunkMarks MarkChunk(const char* bytes) {
-  const auto load = [bytes](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i)); };
-  const auto mask = [](__m128i hits) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))); };
-  const auto masks = [&mask](__m128i a, __m128i b, __m128i c, __m128i d) {
-    return mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
-  };
-  const auto equal = [](__m128i v, char byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(byte)); };
-  // A byte is a control when the unsigned minimum with 0x1F leaves it as it was.
-  const auto control = [](__m128i v) { return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v); };
-  const __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
-  ChunkMarks marks;
-  marks.crs = masks(equal(v0, kCr), equal(v1, kCr), equal(v2, kCr), equal(v3, kCr));
-  marks.lfs = masks(equal(v0, kLf), equal(v1, kLf), equal(v2, kLf), equal(v3, kLf));
-  marks.controls = masks(control(v0), control(v1), control(v2), control(v3)) & ~(marks.crs | marks.lfs);
-  const uint64_t escapes = masks(equal(v0, kEsc), equal(v1, kEsc), equal(v2, kEsc), equal(v3, kEsc));
-  if (escapes == 0) return marks;
-  // ANSI art has an ESC every few bytes: only one with a clear's 2 and J (either case) after
-  // it, or too near the chunk's end to tell, is looked at.
-  const auto lower = [](__m128i v) { return _mm_or_si128(v, _mm_set1_epi8(0x20)); };
-  const uint64_t twos = masks(equal(v0, '2'), equal(v1, '2'), equal(v2, '2'), equal(v3, '2'));
-  const uint64_t js = masks(equal(lower(v0), 'j'), equal(lower(v1), 'j'), equal(lower(v2), 'j'), equal(lower(v3), 'j'));
-  constexpr uint64_t kLastThree = uint64_t{7} << (kChunk - 3);
-  const uint64_t clears = escapes & (((twos >> 2) & (js >> 3)) | kLastThree);
-  marks.controls &= ~(escapes & ~clears);
-  return marks;
-}
-#else
-ChunkMarks MarkChunk(const char* bytes) {
-  ChunkMarks marks;
-  for (std::size_t i = 0; i < kChunk; ++i) {
-    const uint64_t bit = uint64_t{1} << i;
-    if (bytes[i] == kCr) {
-      marks.crs |= bit;
-    } else if (bytes[i] == kLf) {
-      marks.lfs |= bit;
-    } else if (static_cast<unsigned char>(bytes[i]) < 0x20) {
-      marks.controls |= bit;
-    }
-  }
-  return marks;
-}
-#endif
-
-// Whether the byte at `at`, a control or a CR without its LF, ends the plain lines before it.
-bool BreaksPlainLines(std::string_view text, std::size_t at) {
-  if (text[at] == kEsc) return IsAnsiClear(text.substr(at));
-  return text[at] == kCr || ByteClass(kPlainBreaks, text[at]);
-}
-
-// The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
-// that starts no clear is none), no Ctrl-Z, at most a line's 255 characters, each ended by
-// CR LF. What such lines show is their own bytes, so they go on as one run. Read 64 bytes a
-// step by masks: a CR's LF is the LF mask shifted (the next chunk's first byte carried in), only
-// the controls are looked at one by one, and the line length is checked at a chunk's first line
-// end (the chunk's other lines are shorter than 64).
-std::size_t PlainLines(std::string_view text) {
-  // The last line of a stretch begins before its end and holds at most 255 characters.
-  const std::string_view window = text.substr(0, kStretchLength + kMaxTextLength + 1);
-  // A line whose CR is at or after this fills the stretch and ends it.
-  constexpr std::size_t kLastEnd = kStretchLength - 2;
-  std::size_t done = 0;  // the end of the last whole plain line
-  for (std::size_t base = 0; base < window.size(); base += kChunk) {
-    const std::size_t n = std::min(kChunk, window.size() - base);
-    ChunkMarks marks;
-    if (n == kChunk) [[likely]] {
-      marks = MarkChunk(window.data() + base);
-    } else {
-      std::array<char, kChunk> padded;  // the window's tail, then bytes that mark nothing
-      padded.fill(' ');
-      std::memcpy(padded.data(), window.data() + base, n);
-      marks = MarkChunk(padded.data());
-    }
-    const bool lfAfterChunk = base + n < text.size() && text[base + n] == kLf;
-    const uint64_t lfAfter = marks.lfs >> 1 | uint64_t{lfAfterChunk} << (n - 1);
-    uint64_t candidates = marks.controls | (marks.crs & ~lfAfter);
-    while (candidates != 0 && !BreaksPlainLines(text, base + static_cast<std::size_t>(std::countr_zero(candidates)))) {
-      candidates &= candidates - 1;
-    }
-    // The line ends before the first break.
-    const uint64_t ends = marks.crs & (candidates == 0 ? ~uint64_t{0} : (candidates & -candidates) - 1);
-    if (ends != 0) {
-      if (base + static_cast<std::size_t>(std::countr_zero(ends)) - done > kMaxTextLength) return done;
-      if (base + n > kLastEnd) {
-        const std::size_t from = base < kLastEnd ? kLastEnd - base : 0;
-        if (const uint64_t full = ends & ~uint64_t{0} << from; full != 0) {
-          return base + static_cast<std::size_t>(std::countr_zero(full)) + 2;
-        }
-      }
-      done = base + static_cast<std::size_t>(63 - std::countl_zero(ends)) + 2;
-    } else if (base + kChunk - done > kMaxTextLength) {
-      return done;  // the line goes on past its 255 characters
-    }
-    if (candidates != 0) return done;
-  }
-  return done;
 }
 
 // The length of the first line of `block` with its line end (CR, CR LF or Ctrl-Z), or the

@@ -1,0 +1,137 @@
+// The walk that finds stretches of plain lines gives the same stretch with the baseline marking
+// of a chunk and with the AVX2 one, from every start, for the screens a BBS shows and for
+// every kind of break placed across the edges of the 64-byte steps.
+#include "door/screen/plain_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/screen_contents.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Each start of `text` up to `starts` bytes in, and the start after each stretch or line, as
+// the screen display walks it; cut at every `cut` to reach the window's padded tail.
+void ExpectSameWalks(const std::string& text, std::size_t starts) {
+#if defined(TVOTE_X86_VECTORS)
+  if (!HaveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::string_view all(text);
+  for (std::size_t from = 0; from < std::min(starts, all.size()); ++from) {
+    std::string_view rest = all.substr(from);
+    while (!rest.empty()) {
+      const std::size_t baseline = PlainLinesBaseline(rest);
+      ASSERT_EQ(PlainLinesAvx2(rest), baseline) << "at " << all.size() - rest.size();
+      // A text cut short ends in the window's tail, read through a padded copy.
+      const std::string_view shorter = rest.substr(0, rest.size() - rest.size() / 3);
+      ASSERT_EQ(PlainLinesAvx2(shorter), PlainLinesBaseline(shorter)) << "cut at " << all.size() - rest.size();
+      const std::size_t line = rest.find('\n');
+      rest.remove_prefix(baseline > 0 ? baseline : line == std::string_view::npos ? rest.size() : line + 1);
+    }
+  }
+#else
+  (void)text;
+  (void)starts;
+  GTEST_SKIP() << "no vector marking in this build";
+#endif
+}
+
+TEST(PlainLines, BothMarkingsFindTheSameStretchesInGeneratedScreens) {
+  for (const ScreenKind kind : kScreenKinds) {
+    SCOPED_TRACE(ScreenKindName(kind));
+    ExpectSameWalks(GeneratedScreen(kind, 40 * 1024, 11), 70);
+  }
+}
+
+// Plain lines with `piece` placed so that its byte `at` falls on `offset`.
+std::string PieceAt(std::size_t offset, const std::string& piece, std::size_t at) {
+  std::string text;
+  while (text.size() + 64 + at <= offset) text += std::string(50, 'p') + "\r\n";
+  text += std::string(offset - at - text.size(), 'q');
+  text += piece;
+  for (int line = 0; line < 6; ++line) text += "after " + std::to_string(line) + "\r\n";
+  return text;
+}
+
+TEST(PlainLines, BothMarkingsFindTheSameStretchesAroundEveryStepEdge) {
+  const std::vector<std::pair<std::string, std::size_t>> pieces = {
+      {"\r" "cr without its lf\r\n", 0},
+      {"\r\n", 0},  // the CR on a step's last byte, its LF in the next step
+      {"\r\n", 1},
+      {"\r", 0},
+      {"\x1b[2J", 0},
+      {"\x1b[2j", 0},
+      {"\x1b[2J", 3},
+      {"\x1b[1J\x1b[2K", 0},
+      {"\x1b[0mJ", 0},
+      {"\x1b[2\r\n", 0},
+      {"\x1b" "2J\r\n", 0},
+      {"\x1a", 0},
+      {"\x06" "A\r\n", 0},
+      {"\x0b]497", 0},
+      {"\x01\x02\x05\x0c\x17", 0},
+      {"\x00\x07\x08\x09\x0e\x1f"s, 0},
+      {"\x7f\xff\x9b", 0},
+      {"\r\n" + std::string(254, 'a') + "\r\n", 0},
+      {"\r\n" + std::string(255, 'b') + "\r\n", 0},
+      {"\r\n" + std::string(256, 'c') + "\r\n", 0},
+      {"\r\n" + std::string(257, 'd') + "\r\n", 257},
+      {"\r\n" + std::string(255, 'e') + "\r\n", 257},
+      {std::string(400, 'f'), 0},
+  };
+  std::vector<std::size_t> offsets;
+  for (const std::size_t edge : {std::size_t{64}, std::size_t{128}, std::size_t{320}, kStretchLength - 64, kStretchLength, kStretchLength + 256}) {
+    for (std::size_t offset = edge - 5; offset <= edge + 5; ++offset) offsets.push_back(offset);
+  }
+  for (const std::size_t offset : offsets) {
+    for (const auto& [piece, at] : pieces) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " piece " << testing::PrintToString(piece.substr(0, 12)));
+      const std::string text = PieceAt(std::max(offset, at), piece, at);
+      ExpectSameWalks(text, 3);
+      // The text ending in the piece: a CR or an ESC that the text's end leaves open.
+      ExpectSameWalks(text.substr(0, std::max(offset, at) - at + piece.size()), 1);
+    }
+  }
+}
+
+// What a stretch holds, with whichever marking the processor takes.
+TEST(PlainLines, StretchesEndAtTheFirstLineThatIsNotPlain) {
+  const std::string line255(255, 'x');
+  // Lines of 64 bytes: the 256th ends the stretch on its 16 KiB, a first longer line one after.
+  std::string steps;
+  for (int line = 0; line < 300; ++line) steps += std::string(62, 's') + "\r\n";
+  const struct {
+    std::string text;
+    std::size_t plain;
+  } cases[] = {
+      {"", 0},
+      {"one\r\ntwo\r\n", 10},
+      {"one\r\ntwo", 5},                                        // the last line has no end yet
+      {"one\r\ntwo\r", 5},                                      // its LF may be in the next block
+      {"one\rtwo\r\n", 0},                                      // CR alone
+      {"a\nb\r\n", 5},                                          // a lone LF is plain
+      {"a\r\n\x1b[2Jb\r\n", 3},
+      {"a\r\n\x1b[2jb\r\n", 3},
+      {"a\r\n\x1b[1;32mb\x1b[2K\x1b[3J\r\n", 21},             // no clear
+      {"a\r\nb\x1a\r\n", 3},
+      {"a\r\nb\x06" "A\r\n", 3},
+      {"a\r\n\tb\x07\r\n", 8},                                // controls that are no codes
+      {line255 + "\r\n" + "x\r\n", 260},
+      {"a\r\n" + line255 + "x\r\n", 3},
+      {steps, kStretchLength},
+      {"s" + steps, kStretchLength + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+    EXPECT_EQ(PlainLines(c.text), c.plain);
+    EXPECT_EQ(PlainLinesBaseline(c.text), c.plain);
+  }
+}
+
+}  // namespace

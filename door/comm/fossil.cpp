@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint8_t kFlowCtsRts = 0x02;
 
-// A block is at most this long, so a stuck or failed line is noticed at least this often.
-constexpr std::size_t kLongestBlock = 4096;
+// A block is at most this long, so a stuck or failed line is noticed at least this often; a
+// driver that waits for room does so within the send bound while it takes a piece.
+constexpr std::size_t kLongestBlock = 128 * 1024;
 
 // Between two status calls of the wait for room, the process sleeps at most this long.
 constexpr int kRoomPollMs = 10;

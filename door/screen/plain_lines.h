@@ -7,9 +7,9 @@
 #include "util/cpu_features.h"
 
 // A stretch of plain lines ends with the first line that reaches this length: long enough that
-// the local screen writes few of its rows (most scroll off), short enough that it keeps close
-// behind the caller's line.
-inline constexpr std::size_t kStretchLength = 16 * 1024;
+// the caller's line takes it in one write straight from the screen file's bytes, and that the
+// local screen writes few of its rows (most scroll off).
+inline constexpr std::size_t kStretchLength = 128 * 1024;
 
 // The longest start of `text` made of whole lines that show as they are: no screen code (an ESC
 // that starts no clear is none), no Ctrl-Z, at most a line's 255 characters, each ended by

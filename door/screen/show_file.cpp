@@ -34,7 +34,11 @@ constexpr std::size_t kOutputTextMax = 80;
 constexpr int kCtrlWPauseMs = 1000;
 constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kReadBlockSize = 64 * 1024;
+// A block holds a whole stretch of plain lines.
+constexpr std::size_t kReadBlockSize = kStretchLength;
+// What codes show is gathered up to this much before it goes on: the line's transmit buffer
+// joins such blocks into its large writes.
+constexpr std::size_t kGatheredLength = 16 * 1024;
 
 constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
 
@@ -274,8 +278,8 @@ class GatheredBytes {
     capacity_ = capacity;
   }
 
-  // A large stretch and the longest line's output (a code of two bytes shows up to 80).
-  static constexpr std::size_t kFirstCapacity = kStretchLength + (kMaxTextLength + 1) * kOutputTextMax / 2;
+  // A gathered block and the longest line's output (a code of two bytes shows up to 80).
+  static constexpr std::size_t kFirstCapacity = kGatheredLength + (kMaxTextLength + 1) * kOutputTextMax / 2;
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
@@ -299,13 +303,13 @@ void Flush(ShownOutput& shown) {
 }
 
 void FlushWhenLarge(ShownOutput& shown) {
-  if (shown.block.size() >= kStretchLength) Flush(shown);
+  if (shown.block.size() >= kGatheredLength) Flush(shown);
 }
 
 // Text that goes on as it is: joined to what waits, or on its own when nothing does or when it
 // would make the block large (then after the block, not copied into it).
 void ShowText(ShownOutput& shown, std::string_view text) {
-  if (shown.block.empty() || shown.block.size() + text.size() >= kStretchLength) {
+  if (shown.block.empty() || shown.block.size() + text.size() >= kGatheredLength) {
     Flush(shown);
     SendShownText(text);
   } else {

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ constexpr std::size_t kFlushThreshold = 1024;
 // Blocks go out once half the buffer has gathered, not only when it is full: the caller's end
 // takes one half while the door makes the next, instead of waiting for a whole buffer.
 constexpr std::size_t kBlockFlushThreshold = kTransmitBufferSize / 2;
+// A run this long leaves at once, not copied: one write of it costs less than its copy.
+constexpr std::size_t kStraightRun = 64 * 1024;
 constexpr int kCallsPerLineCheck = 64;
 
 bool EnvSwitch(const char* name, const char* value) {
@@ -178,6 +181,13 @@ void PosixFossil::Encode(std::string_view bytes) {
     } else if (telnet_) {
       transmit_.Filled(
           TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
+    } else if (run.size() >= kStraightRun && !stalled_ && !lineGone_ && !writeFailed_) {
+      // Written from the door's own bytes with what waits before them; only what the line does
+      // not take is copied to wait.
+      const std::string_view waiting = transmit_.Waiting();
+      const std::size_t taken = WriteWhatFits(waiting, run);
+      transmit_.Sent(std::min(taken, waiting.size()));
+      transmit_.Append(run.substr(taken - std::min(taken, waiting.size())));
     } else {
       transmit_.Append(run);
     }
@@ -213,18 +223,28 @@ void PosixFossil::ReadAvailable() {
   }
 }
 
-void PosixFossil::FlushAvailable() {
-  while (!transmit_.empty() && !lineGone_ && !writeFailed_) {
+std::size_t PosixFossil::WriteWhatFits(std::string_view waiting, std::string_view fresh) {
+  std::size_t taken = 0;
+  while (taken < waiting.size() + fresh.size() && !lineGone_ && !writeFailed_) {
     const int fd = line_->OutputFd();
-    const std::string_view waiting = transmit_.Waiting();
-    const ssize_t n = useSend_ ? send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL)
-                               : write(fd, waiting.data(), waiting.size());
+    iovec parts[2];
+    int count = 0;
+    std::size_t written = taken;  // passed over part by part
+    for (const std::string_view part : {waiting, fresh}) {
+      const std::size_t skip = std::min(written, part.size());
+      written -= skip;
+      if (part.size() > skip) parts[count++] = {const_cast<char*>(part.data() + skip), part.size() - skip};
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = useSend_ ? sendmsg(fd, &message, MSG_NOSIGNAL) : writev(fd, parts, count);
     if (n < 0 && useSend_ && errno == ENOTSOCK) {
       useSend_ = false;
       continue;
     }
     if (n > 0) {
-      transmit_.Sent(static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
       stalled_ = false;
       continue;
     }
@@ -232,7 +252,7 @@ void PosixFossil::FlushAvailable() {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!stalled_) stalledSinceMs_ = SteadyMs();
       stalled_ = true;
-      return;
+      break;
     }
     if (n < 0 && HangUpError(errno)) {
       lineGone_ = true;
@@ -240,6 +260,11 @@ void PosixFossil::FlushAvailable() {
       writeFailed_ = true;
     }
   }
+  return taken;
+}
+
+void PosixFossil::FlushAvailable() {
+  if (!transmit_.empty() && !lineGone_ && !writeFailed_) transmit_.Sent(WriteWhatFits(transmit_.Waiting()));
   // Bytes for a line that is gone are dropped, as a modem drops them without carrier.
   if (lineGone_) transmit_.Clear();
 }

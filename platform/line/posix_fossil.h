@@ -61,6 +61,8 @@ class PosixFossil : public FossilDriver {
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting
+  // Writes what the line takes of `waiting` and then `fresh` without waiting; how much it took.
+  std::size_t WriteWhatFits(std::string_view waiting, std::string_view fresh = {});
   // Sleeps until the line may take bytes, at most timeoutMs and never past the send bound.
   void WaitUntilWritable(long long timeoutMs);
   long long SendDeadlineMs() const;

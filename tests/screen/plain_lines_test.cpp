@@ -103,9 +103,10 @@ TEST(PlainLines, BothMarkingsFindTheSameStretchesAroundEveryStepEdge) {
 // What a stretch holds, with whichever marking the processor takes.
 TEST(PlainLines, StretchesEndAtTheFirstLineThatIsNotPlain) {
   const std::string line255(255, 'x');
-  // Lines of 64 bytes: the 256th ends the stretch on its 16 KiB, a first longer line one after.
+  // Lines of 64 bytes past a stretch's length: the line ending on that length ends the stretch,
+  // a first line one longer one byte after.
   std::string steps;
-  for (int line = 0; line < 300; ++line) steps += std::string(62, 's') + "\r\n";
+  for (std::size_t line = 0; line < kStretchLength / 64 + 44; ++line) steps += std::string(62, 's') + "\r\n";
   const struct {
     std::string text;
     std::size_t plain;

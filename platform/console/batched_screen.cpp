@@ -58,8 +58,12 @@ void BatchedScreen::Write(std::string_view bytes) {
       return;
     }
   }
+  const bool probedAll = probed_ == held_.size();
   held_.append(bytes);
   heldEscapes_ = heldEscapes_ || escapes;
+  // Bytes with no ESC leave the ground state as it is: what is held is known to end there
+  // without a walk, as it does between the clears of a screen cleared often.
+  if (!escapes && probedAll && StateAtProbe() == AnsiParser{}.state) Probed(AnsiParser{}.state);
 }
 
 void BatchedScreen::SetAttr(uint8_t attr) {
@@ -69,6 +73,7 @@ void BatchedScreen::SetAttr(uint8_t attr) {
   }
   AppendAttrSequence(held_, attr);
   heldEscapes_ = true;
+  Probed(AnsiParser{}.state);  // the sequence is whole
 }
 
 LocalScreen& BatchedScreen::Current() {
@@ -79,6 +84,13 @@ LocalScreen& BatchedScreen::Current() {
     probed_ = 0;
   }
   return screen_;
+}
+
+int BatchedScreen::StateAtProbe() const { return probed_ == 0 ? screen_.parser.state : heldState_; }
+
+void BatchedScreen::Probed(int state) {
+  heldState_ = state;
+  probed_ = held_.size();
 }
 
 // The state after the held bytes is the one the bytes probed before and the rest leave.

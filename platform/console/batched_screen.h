@@ -23,6 +23,10 @@ class BatchedScreen {
 
  private:
   bool HeldEndsInGround();
+  // The parser's state after held_[0, probed_): the screen's own while nothing is probed.
+  int StateAtProbe() const;
+  // Everything held has been probed, and leaves the parser in `state`.
+  void Probed(int state);
 
   LocalScreen screen_;
   std::string held_;  // bytes not yet interpreted; its room is taken once

@@ -34,7 +34,8 @@ constexpr std::size_t kFlushThreshold = 1024;
 // Blocks go out once half the buffer has gathered, not only when it is full: the caller's end
 // takes one half while the door makes the next, instead of waiting for a whole buffer.
 constexpr std::size_t kBlockFlushThreshold = kTransmitBufferSize / 2;
-// A run this long leaves at once, not copied: one write of it costs less than its copy.
+// A run this long leaves at once, not copied: one write of it costs less than its copy, even
+// tried on a line that refused the last write.
 constexpr std::size_t kStraightRun = 64 * 1024;
 constexpr int kCallsPerLineCheck = 64;
 
@@ -181,7 +182,7 @@ void PosixFossil::Encode(std::string_view bytes) {
     } else if (telnet_) {
       transmit_.Filled(
           TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
-    } else if (run.size() >= kStraightRun && !stalled_ && !lineGone_ && !writeFailed_) {
+    } else if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_) {
       // Written from the door's own bytes with what waits before them; only what the line does
       // not take is copied to wait.
       const std::string_view waiting = transmit_.Waiting();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
@@ -179,16 +180,17 @@ void PosixFossil::Encode(std::string_view bytes) {
   clearHome_.Pass(bytes, [this](std::string_view run) {
     if (utf8_) {
       transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
-    } else if (telnet_) {
-      transmit_.Filled(
-          TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
-    } else if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_) {
-      // Written from the door's own bytes with what waits before them; only what the line does
-      // not take is copied to wait.
+    } else if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ &&
+               (!telnet_ || std::memchr(run.data(), '\xff', run.size()) == nullptr)) {
+      // Nothing to code: written from the door's own bytes with what waits before them; only
+      // what the line does not take is copied to wait.
       const std::string_view waiting = transmit_.Waiting();
       const std::size_t taken = WriteWhatFits(waiting, run);
       transmit_.Sent(std::min(taken, waiting.size()));
       transmit_.Append(run.substr(taken - std::min(taken, waiting.size())));
+    } else if (telnet_) {
+      transmit_.Filled(
+          TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
     } else {
       transmit_.Append(run);
     }

@@ -207,3 +207,17 @@ void Utf8ToCp437::Decode(std::string_view utf8, std::string& out) {
     }
   }
 }
+
+bool SameInUtf8(std::string_view cp437) {
+  // The high bits of eight bytes at a time, gathered without a branch: a loop the compiler
+  // makes a vector one.
+  uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= cp437.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, cp437.data() + at, 8);
+    high |= word;
+  }
+  for (; at < cp437.size(); ++at) high |= static_cast<unsigned char>(cp437[at]);
+  return (high & 0x8080808080808080u) == 0;
+}

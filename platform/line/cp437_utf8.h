@@ -17,6 +17,8 @@ char* PutCp437AsUtf8(std::string_view cp437, char* out);
 // The same on `path`, which the processor must have; Avx2 goes the Baseline way.
 char* PutCp437AsUtf8(std::string_view cp437, char* out, VectorPath path);
 constexpr std::size_t Cp437AsUtf8Room(std::size_t size) { return 3 * size + 16; }
+// Whether the door's bytes are their own UTF-8: none of them is at or above 0x80.
+bool SameInUtf8(std::string_view cp437);
 
 // Decodes the caller's UTF-8 as it arrives, a character possibly split across reads.
 class Utf8ToCp437 {

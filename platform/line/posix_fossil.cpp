@@ -175,19 +175,18 @@ void PosixFossil::Decode(std::string_view raw) {
 }
 
 void PosixFossil::Encode(std::string_view bytes) {
-  // Run by run coded straight into the transmit buffer. UTF-8 never holds an 0xFF, so on a
-  // UTF-8 line telnet has nothing to double.
+  // Run by run coded straight into the transmit buffer, or written from the door's own bytes
+  // when the coding leaves a long run as it is. UTF-8 never holds an 0xFF, so on a UTF-8 line
+  // telnet has nothing to double.
   clearHome_.Pass(bytes, [this](std::string_view run) {
-    if (utf8_) {
-      transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
-    } else if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ &&
-               (!telnet_ || std::memchr(run.data(), '\xff', run.size()) == nullptr)) {
-      // Nothing to code: written from the door's own bytes with what waits before them; only
-      // what the line does not take is copied to wait.
+    if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(run)) {
+      // Only what the line does not take is copied to wait, after what waited before it.
       const std::string_view waiting = transmit_.Waiting();
       const std::size_t taken = WriteWhatFits(waiting, run);
       transmit_.Sent(std::min(taken, waiting.size()));
       transmit_.Append(run.substr(taken - std::min(taken, waiting.size())));
+    } else if (utf8_) {
+      transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
     } else if (telnet_) {
       transmit_.Filled(
           TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
@@ -195,6 +194,11 @@ void PosixFossil::Encode(std::string_view bytes) {
       transmit_.Append(run);
     }
   });
+}
+
+bool PosixFossil::LeftAsItIs(std::string_view run) const {
+  if (utf8_) return SameInUtf8(run);
+  return !telnet_ || std::memchr(run.data(), '\xff', run.size()) == nullptr;
 }
 
 void PosixFossil::ReadAvailable() {

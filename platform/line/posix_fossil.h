@@ -68,6 +68,7 @@ class PosixFossil : public FossilDriver {
   long long SendDeadlineMs() const;
   void Decode(std::string_view raw);
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
+  bool LeftAsItIs(std::string_view run) const;  // the line's coding leaves `run` unchanged
 
   HandedOver handedOver_;
   OutputWaitHooks waits_;

@@ -267,6 +267,22 @@ TEST(TransmitBufferTest, WhatIsLeftAfterShortWritesStaysInOrderAsItGrows) {
   EXPECT_EQ(written, expected);
 }
 
+TEST(Cp437Utf8Test, TextIsItsOwnUtf8OnlyWithNoByteAtOrAbove0x80) {
+  EXPECT_TRUE(SameInUtf8(""));
+  for (std::size_t size = 1; size <= 40; ++size) {
+    const std::string ascii(size, '\x7f');
+    EXPECT_TRUE(SameInUtf8(ascii)) << size;
+    // A high byte anywhere, in the words read together or in the bytes after them.
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char high : {'\x80', '\xb0', '\xff'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_FALSE(SameInUtf8(text)) << size << " " << at;
+      }
+    }
+  }
+}
+
 TEST(Cp437Utf8Test, EveryGlyphComesBackAsItsByteAndItsNeighboursAreDropped) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const char32_t glyph = Cp437Glyph(static_cast<uint8_t>(b));

@@ -70,14 +70,20 @@ void SnoopAboveStatusLine(std::string_view text) {
 }
 
 // Text to the caller and, when the sysop watches, to the local screen above the status line.
-void SendShownText(std::string_view text) {
-  SendBlock(text);
-  if (!Session.Snoop) return;
+// Text to the local screen, when the sysop watches: above the status line, or as it is.
+void ShowLocally(std::string_view text) {
+  if (!Session.Snoop || text.empty()) return;
   if (Session.StatusLine) {
     SnoopAboveStatusLine(text);
   } else {
     LocalWrite(Parts().Console, text);
   }
+}
+
+// Text to the caller and to the local screen.
+void SendShownText(std::string_view text) {
+  SendBlock(text);
+  ShowLocally(text);
 }
 
 // A code's text (cut to the 80 characters a code shows) kept with room after it: 16 bytes can
@@ -290,14 +296,17 @@ class GatheredBytes {
 // written where the block would not be), when it is large, and at the end.
 struct ShownOutput {
   GatheredBytes block;
+  std::size_t shownLocally = 0;  // how much of the block the local screen has had already
   LetterTexts letters;
 };
 
 void Flush(ShownOutput& shown) {
   if (!shown.block.empty()) {
-    SendShownText(shown.block.View());
+    SendBlock(shown.block.View());
+    ShowLocally(shown.block.View().substr(shown.shownLocally));
     shown.block.clear();
   }
+  shown.shownLocally = 0;
   // Sending may wait for the line: the next block reads the clock afresh.
   ForgetClock(shown.letters);
 }
@@ -333,14 +342,23 @@ void ShowCurrentColour(ShownOutput& shown) {
 
 // ClearScreen. The ANSI clear of a screen the sysop watches without the status line joins the
 // block, and the polls ClearScreen makes around its two sequences are taken once, before them.
+// When that poll acts on nothing, the caller's line need not have what waits yet: only the
+// local screen takes it, before its colour changes.
 void ShowClear(ShownOutput& shown) {
-  Flush(shown);
   if (Session.AnsiGraphics == 0 || Session.StatusLine || !Session.Snoop) {
+    Flush(shown);
     ClearScreen();
     return;
   }
-  LocalSetTextAttr(Parts().Console, kGreyOnBlack);
-  PollSession();
+  if (PollSessionQuietly()) {
+    ShowLocally(shown.block.View().substr(shown.shownLocally));
+    shown.shownLocally = shown.block.size();
+    LocalSetTextAttr(Parts().Console, kGreyOnBlack);
+  } else {
+    Flush(shown);
+    LocalSetTextAttr(Parts().Console, kGreyOnBlack);
+    PollSession();
+  }
   constexpr uint8_t kClearBack = 0;
   constexpr uint8_t kClearFore = 15;
   constexpr uint8_t kClearBlink = 0;

@@ -31,7 +31,24 @@ class PollUnderWay {
   bool outer_;
 };
 
+uint16_t SlotOf(const DosClock& now) {
+  return static_cast<uint16_t>((now.minute * 60 + now.second) / kSecondsPerSlot);
+}
+
+uint16_t MinuteOf(const DosClock& now) { return static_cast<uint16_t>(now.hour * 60 + now.minute); }
+
 }  // namespace
+
+bool PollSessionQuietly() {
+  const long long nowMs = SteadyMs();
+  if (HangupRequested()) return false;
+  const DosClock now = DosClockAt(nowMs);
+  if (SlotOf(now) != Session.LastSlot || MinuteOf(now) != Session.LastMinute) return false;
+  if (!Session.LocalMode && !CarrierPresent()) return false;
+  if (SendTimedOut()) return false;
+  Session.LastPollMs = nowMs;
+  return true;
+}
 
 void PollSession() {
   const PollUnderWay underWay;
@@ -40,12 +57,12 @@ void PollSession() {
   if (HangupRequested()) HaltWithReason(TerminationReason::CarrierLost);
   // Slots and minutes turn on whole seconds: a reading of this millisecond serves every poll in it.
   const DosClock now = DosClockAt(Session.LastPollMs);
-  auto slot = static_cast<uint16_t>((now.minute * 60 + now.second) / kSecondsPerSlot);
+  const uint16_t slot = SlotOf(now);
   if (slot != Session.LastSlot) {
     Session.LastSlot = slot;
     if (Session.StatusLine) ShowStatusLine();
   }
-  auto minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
+  const uint16_t minute = MinuteOf(now);
   if (minute != Session.LastMinute) {
     Session.LastMinute = minute;
     MinuteTick();

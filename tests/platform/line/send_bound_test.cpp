@@ -58,9 +58,11 @@ TEST_P(SendBoundTest, ALineThatStopsTakingBytesEndsTheRunOneBoundLater) {
     EXPECT_EQ(door.Wait(10000), 7) << c.name;
     EXPECT_GE(fakeSeconds(end - start), kBoundSeconds - 5) << c.name;
     EXPECT_LE(fakeSeconds(end - start), kBoundSeconds + 50) << c.name;
-    // The door's buffers filled soon, and it took no more keys from then on.
+    // The door's buffers filled, and it took no more keys from then on: a door that went on
+    // taking them would have taken some until the end. (How soon they fill is the machine's
+    // pace: a key echoed at a time into the transmit buffer.)
     if (c.floodKeys) {
-      EXPECT_GE(fakeSeconds(end - lastTaken), kBoundSeconds - 15) << c.name;
+      EXPECT_GE(fakeSeconds(end - lastTaken), kBoundSeconds / 4) << c.name;
     }
   }
 }

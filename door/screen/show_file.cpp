@@ -69,7 +69,6 @@ void SnoopAboveStatusLine(std::string_view text) {
   }
 }
 
-// Text to the caller and, when the sysop watches, to the local screen above the status line.
 // Text to the local screen, when the sysop watches: above the status line, or as it is.
 void ShowLocally(std::string_view text) {
   if (!Session.Snoop || text.empty()) return;
@@ -292,8 +291,9 @@ class GatheredBytes {
 };
 
 // What a screen shows, gathered: the caller's line and the local screen get it in large blocks.
-// It goes on before anything that must find it gone (a wait, a clear's local colour, a colour
-// written where the block would not be), when it is large, and at the end.
+// It goes on before anything that must find it gone (a wait, a poll that acts, a colour written
+// where the block would not be), when it is large, and at the end; before a clear's local colour
+// only the local screen takes it.
 struct ShownOutput {
   GatheredBytes block;
   std::size_t shownLocally = 0;  // how much of the block the local screen has had already

@@ -95,8 +95,8 @@ void BatchedScreen::Probed(int state) {
 
 // The state after the held bytes is the one the bytes probed before and the rest leave.
 bool BatchedScreen::HeldEndsInGround() {
-  if (probed_ == 0) heldState_ = screen_.parser.state;
-  const std::string_view rest = std::string_view(held_).substr(probed_);
-  probed_ = held_.size();
-  return !SequenceOpenAfter(heldState_, rest);
+  int state = StateAtProbe();
+  const bool open = SequenceOpenAfter(state, std::string_view(held_).substr(probed_));
+  Probed(state);
+  return !open;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/console/local_console.h"
 #include "support/console_reference.h"
+#include "support/immediate_console.h"
 #include "support/screen_contents.h"
 
 namespace {
@@ -31,15 +32,7 @@ std::string Describe(const LocalScreen& s) {
 
 // The first cell that differs, or "" when the screens are the same in every respect.
 std::string Difference(const LocalScreen& want, const LocalScreen& got) {
-  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
-    if (want.cells[i] != got.cells[i]) {
-      std::ostringstream out;
-      out << "cell " << i % kScreenCols + 1 << "," << i / kScreenCols + 1 << ": want '"
-          << int{want.cells[i].ch} << "'/" << int{want.cells[i].attr} << " got '"
-          << int{got.cells[i].ch} << "'/" << int{got.cells[i].attr};
-      return out.str();
-    }
-  }
+  if (std::string cell = CellDifference(want, got); !cell.empty()) return cell;
   if (Describe(want) != Describe(got)) return "want " + Describe(want) + "\n got " + Describe(got);
   return "";
 }

@@ -15,15 +15,7 @@ std::string Describe(const LocalScreen& s) {
 }
 
 std::string ScreenDifference(const LocalScreen& want, const LocalScreen& got) {
-  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
-    if (want.cells[i] != got.cells[i]) {
-      std::ostringstream out;
-      out << "cell " << i % kScreenCols + 1 << "," << i / kScreenCols + 1 << ": want "
-          << int{want.cells[i].ch} << "/" << int{want.cells[i].attr} << " got "
-          << int{got.cells[i].ch} << "/" << int{got.cells[i].attr};
-      return out.str();
-    }
-  }
+  if (std::string cell = CellDifference(want, got); !cell.empty()) return cell;
   if (Describe(want) != Describe(got)) return "want " + Describe(want) + "; got " + Describe(got);
   return "";
 }
@@ -33,6 +25,19 @@ void Blank(LocalScreen& s, int from, int to) {
 }
 
 }  // namespace
+
+std::string CellDifference(const LocalScreen& want, const LocalScreen& got) {
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    if (want.cells[i] != got.cells[i]) {
+      std::ostringstream out;
+      out << "cell " << i % kScreenCols + 1 << "," << i / kScreenCols + 1 << ": want "
+          << int{want.cells[i].ch} << "/" << int{want.cells[i].attr} << " got "
+          << int{got.cells[i].ch} << "/" << int{got.cells[i].attr};
+      return out.str();
+    }
+  }
+  return "";
+}
 
 std::string TakeStep(const ConsoleStep& step, LocalConsole& console, ImmediateConsole& immediate) {
   LocalScreen& s = immediate.screen;

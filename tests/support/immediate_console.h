@@ -26,6 +26,9 @@ struct ImmediateConsole {
 // gives how they differ from the immediate screen's ("" when they agree).
 std::string TakeStep(const ConsoleStep& step, LocalConsole& console, ImmediateConsole& immediate);
 
+// The first cell in which two screens differ, described; "" when every cell is the same.
+std::string CellDifference(const LocalScreen& want, const LocalScreen& got);
+
 // How the console's screen (cells, cursor, attribute, saved cursor, an open sequence) and
 // transcript differ from the immediate one's; "" when they agree.
 std::string ConsoleDifference(LocalConsole& console, const std::string& transcript,

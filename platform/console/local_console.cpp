@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/console/screen_renderer.h"
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
+#include "platform/run/gathered_write.h"
 #include "platform/run/halt.h"
 #include "platform/run/stderr_line.h"
 #include "platform/run/terminal_signals.h"
@@ -102,15 +102,8 @@ void WriteWhatFits(ConsoleState& c, std::string_view fresh = {}) {
       if (poll(&out, 1, 0) <= 0) break;
       room = std::min<std::size_t>(room, PIPE_BUF);
     }
-    iovec parts[2];
-    int count = 0;
-    for (const std::string_view part : {waiting, fresh}) {
-      const std::size_t take = std::min(part.size(), room);
-      if (take == 0) continue;
-      parts[count++] = {const_cast<char*>(part.data()), take};
-      room -= take;
-    }
-    const ssize_t n = writev(c.outputFd, parts, count);
+    const GatheredParts gathered = GatherParts(waiting, fresh, 0, room);
+    const ssize_t n = writev(c.outputFd, gathered.parts, gathered.count);
     if (n > 0) {
       const std::size_t fromWaiting = std::min(static_cast<std::size_t>(n), waiting.size());
       c.transcriptSent += fromWaiting;

@@ -4,7 +4,6 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "platform/run/clock.h"
 #include "platform/run/event_wait.h"
+#include "platform/run/gathered_write.h"
 #include "platform/run/halt.h"
 #include "platform/run/stderr_line.h"
 
@@ -234,18 +234,12 @@ std::size_t PosixFossil::WriteWhatFits(std::string_view waiting, std::string_vie
   std::size_t taken = 0;
   while (taken < waiting.size() + fresh.size() && !lineGone_ && !writeFailed_) {
     const int fd = line_->OutputFd();
-    iovec parts[2];
-    int count = 0;
-    std::size_t written = taken;  // passed over part by part
-    for (const std::string_view part : {waiting, fresh}) {
-      const std::size_t skip = std::min(written, part.size());
-      written -= skip;
-      if (part.size() > skip) parts[count++] = {const_cast<char*>(part.data() + skip), part.size() - skip};
-    }
+    GatheredParts gathered = GatherParts(waiting, fresh, taken, waiting.size() + fresh.size());
     msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t n = useSend_ ? sendmsg(fd, &message, MSG_NOSIGNAL) : writev(fd, parts, count);
+    message.msg_iov = gathered.parts;
+    message.msg_iovlen = static_cast<std::size_t>(gathered.count);
+    const ssize_t n = useSend_ ? sendmsg(fd, &message, MSG_NOSIGNAL)
+                               : writev(fd, gathered.parts, gathered.count);
     if (n < 0 && useSend_ && errno == ENOTSOCK) {
       useSend_ = false;
       continue;

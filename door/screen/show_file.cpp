@@ -36,9 +36,9 @@ constexpr std::string_view kNotAvailable = "N/A";
 constexpr std::string_view kLineEnd = "\r\n";
 // A block holds a whole stretch of plain lines.
 constexpr std::size_t kReadBlockSize = kStretchLength;
-// What codes show is gathered up to this much before it goes on: the line's transmit buffer
-// joins such blocks into its large writes.
-constexpr std::size_t kGatheredLength = 16 * 1024;
+// What codes show is gathered up to this much before it goes on: a write's worth for the
+// caller's line, which sends a block its coding leaves as it is from here, not copied.
+constexpr std::size_t kGatheredLength = 128 * 1024;
 
 constexpr auto kLineEnds = MarkTable(std::string_view("\r\x1a"));
 

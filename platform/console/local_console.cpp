@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -102,8 +103,9 @@ void WriteWhatFits(ConsoleState& c, std::string_view fresh = {}) {
       if (poll(&out, 1, 0) <= 0) break;
       room = std::min<std::size_t>(room, PIPE_BUF);
     }
-    const GatheredParts gathered = GatherParts(waiting, fresh, 0, room);
-    const ssize_t n = writev(c.outputFd, gathered.parts, gathered.count);
+    const std::array<std::string_view, 2> parts{waiting, fresh};
+    const GatheredParts gathered = GatherParts<2>(parts, 0, room);
+    const ssize_t n = writev(c.outputFd, gathered.parts.data(), gathered.count);
     if (n > 0) {
       const std::size_t fromWaiting = std::min(static_cast<std::size_t>(n), waiting.size());
       c.transcriptSent += fromWaiting;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,10 @@ constexpr std::size_t kFlushThreshold = 1024;
 // takes one half while the door makes the next, instead of waiting for a whole buffer.
 constexpr std::size_t kBlockFlushThreshold = kTransmitBufferSize / 2;
 // A run this long leaves at once, not copied: one write of it costs less than its copy, even
-// tried on a line that refused the last write.
+// tried on a line that refused the last write. So does a block of runs split only by the homes
+// after its clears, up to this many runs a write.
 constexpr std::size_t kStraightRun = 64 * 1024;
+constexpr std::size_t kStraightRuns = 256;
 constexpr int kCallsPerLineCheck = 64;
 
 bool EnvSwitch(const char* name, const char* value) {
@@ -175,16 +178,35 @@ void PosixFossil::Decode(std::string_view raw) {
 }
 
 void PosixFossil::Encode(std::string_view bytes) {
+  if (bytes.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(bytes)) {
+    // The coding leaves the whole block as it is: its runs and the home after each clear go out
+    // together, unless a screen of clears cuts them too short to be worth a write.
+    std::array<std::string_view, kStraightRuns> runs;
+    std::size_t count = 0;
+    std::size_t size = 0;
+    const auto sendRuns = [&] {
+      const std::span<const std::string_view> gathered(runs.data(), count);
+      if (size >= kStraightRun) {
+        SendStraight(gathered);
+      } else {
+        for (const std::string_view run : gathered) transmit_.Append(run);
+      }
+      count = size = 0;
+    };
+    clearHome_.Pass(bytes, [&](std::string_view run) {
+      if (count == runs.size()) sendRuns();
+      runs[count++] = run;
+      size += run.size();
+    });
+    sendRuns();
+    return;
+  }
   // Run by run coded straight into the transmit buffer, or written from the door's own bytes
   // when the coding leaves a long run as it is. UTF-8 never holds an 0xFF, so on a UTF-8 line
   // telnet has nothing to double.
   clearHome_.Pass(bytes, [this](std::string_view run) {
     if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(run)) {
-      // Only what the line does not take is copied to wait, after what waited before it.
-      const std::string_view waiting = transmit_.Waiting();
-      const std::size_t taken = WriteWhatFits(waiting, run);
-      transmit_.Sent(std::min(taken, waiting.size()));
-      transmit_.Append(run.substr(taken - std::min(taken, waiting.size())));
+      SendStraight({&run, 1});
     } else if (utf8_) {
       transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
     } else if (telnet_) {
@@ -194,6 +216,23 @@ void PosixFossil::Encode(std::string_view bytes) {
       transmit_.Append(run);
     }
   });
+}
+
+void PosixFossil::SendStraight(std::span<const std::string_view> runs) {
+  std::array<std::string_view, 1 + kStraightRuns> parts;
+  parts[0] = transmit_.Waiting();
+  const std::size_t count = std::min(runs.size(), kStraightRuns);
+  std::copy_n(runs.begin(), count, parts.begin() + 1);
+  std::size_t taken = WriteWhatFits(std::span<const std::string_view>(parts.data(), 1 + count));
+  // Only what the line does not take is copied to wait, after what waited before it.
+  const std::size_t fromWaiting = std::min(taken, parts[0].size());
+  transmit_.Sent(fromWaiting);
+  taken -= fromWaiting;
+  for (const std::string_view run : runs.first(count)) {
+    const std::size_t sent = std::min(taken, run.size());
+    taken -= sent;
+    transmit_.Append(run.substr(sent));
+  }
 }
 
 bool PosixFossil::LeftAsItIs(std::string_view run) const {
@@ -230,16 +269,18 @@ void PosixFossil::ReadAvailable() {
   }
 }
 
-std::size_t PosixFossil::WriteWhatFits(std::string_view waiting, std::string_view fresh) {
+std::size_t PosixFossil::WriteWhatFits(std::span<const std::string_view> parts) {
+  std::size_t total = 0;
+  for (const std::string_view part : parts) total += part.size();
   std::size_t taken = 0;
-  while (taken < waiting.size() + fresh.size() && !lineGone_ && !writeFailed_) {
+  while (taken < total && !lineGone_ && !writeFailed_) {
     const int fd = line_->OutputFd();
-    GatheredParts gathered = GatherParts(waiting, fresh, taken, waiting.size() + fresh.size());
+    GatheredParts gathered = GatherParts<1 + kStraightRuns>(parts, taken, total);
     msghdr message{};
-    message.msg_iov = gathered.parts;
+    message.msg_iov = gathered.parts.data();
     message.msg_iovlen = static_cast<std::size_t>(gathered.count);
     const ssize_t n = useSend_ ? sendmsg(fd, &message, MSG_NOSIGNAL)
-                               : writev(fd, gathered.parts, gathered.count);
+                               : writev(fd, gathered.parts.data(), gathered.count);
     if (n < 0 && useSend_ && errno == ENOTSOCK) {
       useSend_ = false;
       continue;
@@ -265,7 +306,10 @@ std::size_t PosixFossil::WriteWhatFits(std::string_view waiting, std::string_vie
 }
 
 void PosixFossil::FlushAvailable() {
-  if (!transmit_.empty() && !lineGone_ && !writeFailed_) transmit_.Sent(WriteWhatFits(transmit_.Waiting()));
+  if (!transmit_.empty() && !lineGone_ && !writeFailed_) {
+    const std::string_view waiting = transmit_.Waiting();
+    transmit_.Sent(WriteWhatFits({&waiting, 1}));
+  }
   // Bytes for a line that is gone are dropped, as a modem drops them without carrier.
   if (lineGone_) transmit_.Clear();
 }

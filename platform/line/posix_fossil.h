@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,8 +62,11 @@ class PosixFossil : public FossilDriver {
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting
-  // Writes what the line takes of `waiting` and then `fresh` without waiting; how much it took.
-  std::size_t WriteWhatFits(std::string_view waiting, std::string_view fresh = {});
+  // Writes what the line takes of `parts` in turn without waiting; how much it took.
+  std::size_t WriteWhatFits(std::span<const std::string_view> parts);
+  // Writes `runs` (at most kStraightRuns) after what waits, from the door's bytes as far as the
+  // line takes them; the rest waits after it.
+  void SendStraight(std::span<const std::string_view> runs);
   // Sleeps until the line may take bytes, at most timeoutMs and never past the send bound.
   void WaitUntilWritable(long long timeoutMs);
   long long SendDeadlineMs() const;

@@ -340,6 +340,30 @@ struct Wire {
   std::size_t readChunk;
 };
 
+struct LineText {
+  std::string name;
+  std::string bytes;
+};
+
+// The screens, and clears close enough that a block holds more runs than one write gathers:
+// cut short by them (a screen of clears) or still long enough to be written as they are.
+const std::vector<LineText>& LineTexts() {
+  static const std::vector<LineText> texts = [] {
+    std::vector<LineText> all;
+    for (const Content& content : Contents()) all.push_back({std::string(ScreenContentName(content.kind)), content.bytes});
+    std::string screenOfClears;
+    std::string clearsEvery600;
+    while (screenOfClears.size() < 400'000) screenOfClears += "\x1b[2Jx\x1b[2J\x1b";
+    for (std::size_t k = 0; clearsEvery600.size() < 400'000; ++k) {
+      clearsEvery600 += "\x1b[2J" + std::string(596, static_cast<char>('a' + k % 26));
+    }
+    all.push_back({"a screen of clears", screenOfClears});
+    all.push_back({"a clear every 600 bytes", clearsEvery600});
+    return all;
+  }();
+  return texts;
+}
+
 TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
   const Coding codings[] = {{"plain", true, false, false},
                             {"telnet", true, false, true},
@@ -348,7 +372,7 @@ TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
   const Wire wires[] = {{"socket", 0, 65536}, {"short writes", 4096, 1500}};
   for (const Wire& wire : wires) {
     for (const Coding& coding : codings) {
-      for (const Content& content : Contents()) {
+      for (const LineText& content : LineTexts()) {
         int fds[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         if (wire.buffer > 0) {
@@ -370,7 +394,7 @@ TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
           ASSERT_EQ(fossil.Call(regs), kFossilSignature);
           // Blocks of many sizes, the smallest pieces one byte at a time as function 01h.
           std::size_t k = 0;
-          for (std::string_view piece : Pieces(content.bytes, {3, 4096, 1, 700, 2, 65536, 13})) {
+          for (std::string_view piece : Pieces(content.bytes, {3, 4096, 1, 700, 2, 65536, 13, 131072})) {
             if (++k % 3 == 0) {
               for (char c : piece) {
                 regs.ax = static_cast<uint16_t>(kFossilTransmit << 8 | static_cast<uint8_t>(c));
@@ -387,7 +411,7 @@ TEST(LineCodingTest, WhatTheLineSendsIsTheByteAtATimeDefinition) {
           fossil.Drain();
           shutdown(fds[1], SHUT_WR);  // all has been sent: the far end reads to the end
           EXPECT_EQ(far.Received(), expected)
-              << wire.name << ", " << coding.name << ", " << ScreenContentName(content.kind);
+              << wire.name << ", " << coding.name << ", " << content.name;
         }
         close(fds[0]);
         close(fds[1]);

@@ -989,15 +989,14 @@ constexpr std::size_t kRestartSearchMin = 32 * 1024;
 // Writes from the latest restart of the write on, if there is one: what comes before it is
 // walked only up to its last cursor save and otherwise folded into the attribute and the
 // parameters record. Returns where the walk goes on.
-std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t from) {
+std::size_t PassToRestart(RingScreen& r, std::string_view bytes, std::size_t from, CursorSaves saves) {
   const Restart restart = LatestRestart(bytes, from);
   if (restart.at == std::string_view::npos) return from;
   // Every sequence before the restart ends there; with none, nothing before it stays.
   if (const std::size_t lastEsc = LastByte(bytes, '\x1b', from, restart.at); lastEsc != std::string_view::npos) {
     std::size_t skipFrom = from;
-    if (const std::size_t save = LastSave(bytes, from, lastEsc + 1); save != std::string_view::npos) {
-      skipFrom = Walk(r, bytes.substr(0, save), from);
-    }
+    const std::size_t save = saves == CursorSaves::Maybe ? LastSave(bytes, from, lastEsc + 1) : std::string_view::npos;
+    if (save != std::string_view::npos) skipFrom = Walk(r, bytes.substr(0, save), from);
     FoldSequences(r.s, bytes, skipFrom, restart.at);
   }
   // The cells and the column left before it are as good as any: the clear or the line ends
@@ -1043,13 +1042,34 @@ bool SequenceOpenAfter(int& state, std::string_view bytes) {
   return state != kGround;
 }
 
-void ConsoleWrite(LocalScreen& screen, std::string_view bytes) {
+std::optional<SequencesRead> ReadFewSequences(std::string_view bytes, std::size_t firstEscape, int most) {
+  SequencesRead read;
+  for (std::size_t at = firstEscape, n = 0; at < bytes.size(); ++n) {
+    if (n == static_cast<std::size_t>(most)) return std::nullopt;
+    int state = kEscape;
+    for (++at; at < bytes.size() && state != kGround;) {
+      const auto b = static_cast<uint8_t>(bytes[at]);
+      const Transition t = kStateTable[state][b];
+      if (t.action == Action::Dispatch && kCsiTable[b] == SaveCursor) read.saves = CursorSaves::Maybe;
+      // A byte that abandons a sequence is read again in the ground state.
+      if (t.action != Action::AbandonEscape && t.action != Action::AbandonCsi) ++at;
+      state = t.next;
+    }
+    read.state = state;
+    const void* const next = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
+    if (state != kGround || next == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(next) - bytes.data());
+  }
+  return read;
+}
+
+void ConsoleWrite(LocalScreen& screen, std::string_view bytes, CursorSaves saves) {
   RingScreen ring{screen};
   std::size_t at = 0;
   while (at < bytes.size() && screen.parser.state != kGround) at = SequenceWalk(ring, bytes, at);
   // A write with no ESC at all has its rows passed over by the walk, which knows the cursor.
   if (bytes.size() - at >= kRestartSearchMin && std::memchr(bytes.data() + at, '\x1b', bytes.size() - at) != nullptr) {
-    at = PassToRestart(ring, bytes, at);
+    at = PassToRestart(ring, bytes, at, saves);
   }
   Walk(ring, bytes, at);
   UnrollRing(ring);

@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kBatchBytes = 256 * 1024;
 // Shorter plain writes are held as they are: a screenful of line ends is rarely in them.
 constexpr std::size_t kPlainRestartMin = kScreenCols * kScreenRows;
+// A write holding at most this many sequences has them read as it is held.
+constexpr int kFewSequences = 8;
 // The longest sequence AppendAttrSequence makes.
 constexpr std::size_t kAttrSequenceMax = 14;
 
@@ -39,7 +41,8 @@ void AppendAttrSequence(std::string& to, uint8_t attr) {
 BatchedScreen::BatchedScreen() { held_.reserve(kBatchBytes); }
 
 void BatchedScreen::Write(std::string_view bytes) {
-  const bool escapes = memchr(bytes.data(), '\x1b', bytes.size()) != nullptr;
+  const void* const firstEscape = memchr(bytes.data(), '\x1b', bytes.size());
+  const bool escapes = firstEscape != nullptr;
   // Plain text with a screenful of line ends leaves nothing on the screen of what came before
   // it: neither what waits nor its own start needs reading. An ESC before it, held or in it,
   // or a sequence left open, could still change the attribute or the saved cursor.
@@ -58,12 +61,23 @@ void BatchedScreen::Write(std::string_view bytes) {
       return;
     }
   }
-  const bool probedAll = probed_ == held_.size();
+  // Bytes with no ESC leave the ground state as it is, and a few sequences are soon read: what
+  // is held is then known to end in ground or not without a walk, as between the clears of a
+  // screen cleared often, and whether it may save the cursor.
+  std::optional<SequencesRead> read;
+  if (probed_ == held_.size() && StateAtProbe() == AnsiParser{}.state) {
+    read = escapes ? ReadFewSequences(bytes, static_cast<std::size_t>(static_cast<const char*>(firstEscape) - bytes.data()),
+                                      kFewSequences)
+                   : SequencesRead{};
+  }
   held_.append(bytes);
   heldEscapes_ = heldEscapes_ || escapes;
-  // Bytes with no ESC leave the ground state as it is: what is held is known to end there
-  // without a walk, as it does between the clears of a screen cleared often.
-  if (!escapes && probedAll && StateAtProbe() == AnsiParser{}.state) Probed(AnsiParser{}.state);
+  if (read) {
+    Probed(read->state);
+    if (read->saves == CursorSaves::Maybe) heldSaves_ = CursorSaves::Maybe;
+  } else {
+    heldSaves_ = CursorSaves::Maybe;
+  }
 }
 
 void BatchedScreen::SetAttr(uint8_t attr) {
@@ -78,9 +92,10 @@ void BatchedScreen::SetAttr(uint8_t attr) {
 
 LocalScreen& BatchedScreen::Current() {
   if (!held_.empty()) {
-    ConsoleWrite(screen_, held_);
+    ConsoleWrite(screen_, held_, heldSaves_);
     held_.clear();
     heldEscapes_ = false;
+    heldSaves_ = CursorSaves::None;
     probed_ = 0;
   }
   return screen_;

@@ -31,6 +31,7 @@ class BatchedScreen {
   LocalScreen screen_;
   std::string held_;  // bytes not yet interpreted; its room is taken once
   bool heldEscapes_ = false;  // held_ holds an ESC
+  CursorSaves heldSaves_ = CursorSaves::None;  // a sequence held_ holds may save the cursor
   // The parser's state as it would stand after held_[0, probed_).
   int heldState_ = 0;
   std::size_t probed_ = 0;

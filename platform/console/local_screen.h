@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/pc_colours.h"
@@ -49,8 +50,13 @@ struct LocalScreen {
 ScreenCell& CellAt(LocalScreen& screen, int col, int row);
 const ScreenCell& CellAt(const LocalScreen& screen, int col, int row);
 
+// Whether the bytes of a write may save the cursor: a write known to hold no ESC[s spares the
+// interpreter its search for one before a restart.
+enum class CursorSaves : bool { None, Maybe };
+
 // Interprets bytes as ANSI.SYS does, changing the cells and the cursor.
-void ConsoleWrite(LocalScreen& screen, std::string_view bytes);
+void ConsoleWrite(LocalScreen& screen, std::string_view bytes, CursorSaves saves);
+inline void ConsoleWrite(LocalScreen& screen, std::string_view bytes) { ConsoleWrite(screen, bytes, CursorSaves::Maybe); }
 // An escape sequence begun by the bytes written so far is not finished yet.
 bool SequenceOpen(const LocalScreen& screen);
 // Where, in bytes with no ESC, what the screen shows at their end stops depending on anything
@@ -61,3 +67,11 @@ std::size_t PlainRestart(std::string_view bytes);
 // AnsiParser's), as ConsoleWrite would leave it; no cell changes. `state` becomes the state
 // reached.
 bool SequenceOpenAfter(int& state, std::string_view bytes);
+// The state `bytes` leave a parser in that reads them from the ground state, and whether one of
+// their sequences may save the cursor, read sequence by sequence from their first ESC at
+// `firstEscape`; nothing when they hold more than `most` sequences.
+struct SequencesRead {
+  int state = 0;
+  CursorSaves saves = CursorSaves::None;
+};
+std::optional<SequencesRead> ReadFewSequences(std::string_view bytes, std::size_t firstEscape, int most);

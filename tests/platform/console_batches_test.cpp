@@ -97,6 +97,33 @@ TEST_F(ConsoleBatchesTest, PlainTextAfterAnyEndOfTheHeldBytes) {
   }
 }
 
+// A cursor saved before a run of cleared screens is where the restore after them goes: saved
+// among a few sequences of a write, as the last of many, with parameters, cut across two writes,
+// or never (a restore alone).
+TEST_F(ConsoleBatchesTest, ACursorSavedBeforeManyClearsIsRestoredAfterThem) {
+  std::string setColours;
+  for (int i = 0; i < 8; ++i) setColours += "\x1b[1;3" + std::to_string(i) + "m";
+  const std::vector<std::vector<std::string>> saves = {
+      {"\x1b[10;20H\x1b[s"}, {"x\x1b[10;20H\x1b[1;2s", "y"}, {"\x1b[10;20H", "\x1b[", "s"},
+      {"\x1b[10;20H" + setColours + "\x1b[s"}, {setColours.substr(0, 42) + "\x1b[10;20H\x1b[s" + "text"},
+      {"\x1b[10;20H\x1b[?s"}, {"\x1b[10;20H\x1b[ s"}, {"\x1b[10;20Hno save"}};
+  std::string clearedPage = "\x1b[2J";
+  for (int i = 0; i < 30; ++i) clearedPage += "a line of the page that fills some of the screen " + std::to_string(i) + "\r\n";
+  for (const std::vector<std::string>& save : saves) {
+    for (const bool attrs : {false, true}) {
+      Restart();
+      std::vector<ConsoleStep> steps = {Write("\x1b[3;3H\x1b[s")};
+      for (const std::string& piece : save) steps.push_back(Write(piece));
+      for (int clear = 0; clear < 60; ++clear) {
+        if (attrs) steps.push_back(Attr(static_cast<uint8_t>(clear)));
+        steps.push_back(Write(clearedPage));
+      }
+      steps.insert(steps.end(), {Write("\x1b[u*"), kLook});
+      Expect(steps, "saved by " + ::testing::PrintToString(save) + (attrs ? ", attributes between" : ""));
+    }
+  }
+}
+
 // Plain writes whose lines end in CR LF, LF, CR or LF CR, around a screenful and a half of line
 // ends, with a form feed nowhere, early, among the last lines or last, each write shifted
 // through a 64-byte step: where the text starts the screen afresh, if anywhere, is told apart

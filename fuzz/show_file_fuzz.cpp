@@ -1,13 +1,15 @@
 // A screen file of any bytes shown to a caller (and the sysop's screen with the status line),
 // the caller pressing Enter wherever the file waits for it: the run-based display gives the
 // caller, the local cells and transcript, the cursor and the colour exactly what the
-// byte-at-a-time one gives.
+// byte-at-a-time one gives; and each walk of plain lines the processor has finds, from each
+// line's start, the stretch the baseline one finds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "door/screen/plain_lines.h"
 #include "door/screen/show_file.h"
 #include "door/session/door_session.h"
 #include "door/session/kit_parts.h"
@@ -58,6 +60,20 @@ Shown Show(void (*show)(std::string_view), bool statusLine) {
   return shown;
 }
 
+void CompareWalks(std::string_view file) {
+  for (std::size_t from = 0; from < file.size();) {
+    const std::string_view rest = file.substr(from);
+    const std::size_t baseline = PlainLinesBaseline(rest);
+#if defined(TVOTE_X86_VECTORS)
+    if (HaveAvx2() && PlainLinesAvx2(rest) != baseline) std::abort();
+    if (HaveAvx512Vbmi2() && PlainLinesAvx512(rest) != baseline) std::abort();
+#endif
+    const std::size_t line = rest.find('\n');
+    if (line == std::string_view::npos) break;
+    from += line + 1;
+  }
+}
+
 bool SameSecond(const DosClock& a, const DosClock& b) {
   return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
 }
@@ -67,6 +83,7 @@ bool SameSecond(const DosClock& a, const DosClock& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string file(InputText(data, size));
   std::replace(file.begin(), file.end(), kCtrlW, kStandIn);
+  CompareWalks(file);
   WriteScratchFile("FUZZ.ANS", file);
   const bool statusLine = (size % 2) == 1;
   const DosClock before = ReadDosClock();

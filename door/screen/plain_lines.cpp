@@ -26,6 +26,10 @@ constexpr auto kPlainBreaks = [] {
   table[static_cast<unsigned char>(kCtrlZ)] = true;
   return ByteClasses<bool>(table);
 }();
+static_assert([] {
+  for (int b = 0x20; b < 256; ++b) if (ByteClass(kPlainBreaks, static_cast<char>(b))) return false;
+  return true;
+}(), "the markers look for breaks among the controls only");
 
 constexpr std::size_t kChunk = 64;
 // A marker may read this many bytes past its chunk (a clear's `[2J` after an ESC at its end).
@@ -115,6 +119,38 @@ ChunkMarks MarkChunkBaseline(const char* bytes) {
   return {crs, mask(_mm256_movemask_epi8(otherLow), _mm256_movemask_epi8(otherHigh)) | (crs & ~(lfs >> 1))};
 }
 
+[[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] inline __m512i LoadAvx512(const char* bytes) {
+  return _mm512_loadu_si512(bytes);
+}
+
+// By a byte's low six bits, the byte itself where it is a plain break, else one it cannot be:
+// a byte permute reads it, and a compare with the byte marks the breaks (ESC among them).
+alignas(64) constexpr auto kBreakControls = [] {
+  std::array<char, 64> table{};
+  for (int b = 0; b < 64; ++b) table[b] = static_cast<char>(ByteClass(kPlainBreaks, static_cast<char>(b)) ? b : b ^ 1);
+  return table;
+}();
+
+// Compares straight into bit masks, and the bytes after each one read in place: a CR's LF and
+// a clear's 2 and J are looked for across the chunk's end too. Only the controls that are
+// plain breaks are marked.
+[[gnu::target(TVOTE_AVX512_TARGET)]] inline ChunkMarks MarkChunkAvx512(const char* bytes) {
+  const __m512i v = LoadAvx512(bytes);
+  const __mmask64 crs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kCr));
+  const __mmask64 loneCrs = _mm512_mask_cmpneq_epi8_mask(crs, LoadAvx512(bytes + 1), _mm512_set1_epi8(kLf));
+  // (the zero mask that keeps every byte spares GCC's warning about the unmasked form)
+  const __m512i looked = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, v, _mm512_load_si512(kBreakControls.data()));
+  __mmask64 others = _mm512_cmpeq_epi8_mask(looked, v);
+  if (others != 0) {
+    // Only an ESC with a clear's 2 and J (either case) after it is looked at.
+    const __mmask64 escapes = _mm512_mask_cmpeq_epi8_mask(others, v, _mm512_set1_epi8(kEsc));
+    const __mmask64 twos = _mm512_mask_cmpeq_epi8_mask(escapes, LoadAvx512(bytes + 2), _mm512_set1_epi8('2'));
+    const __m512i lower = _mm512_or_si512(LoadAvx512(bytes + 3), _mm512_set1_epi8(0x20));
+    others = (others & ~escapes) | _mm512_mask_cmpeq_epi8_mask(twos, lower, _mm512_set1_epi8('j'));
+  }
+  return {crs, others | loneCrs};
+}
+
 #endif
 
 // Whether the byte at `at`, marked as a break, ends the plain lines before it.
@@ -126,6 +162,14 @@ bool BreaksPlainLines(std::string_view text, std::size_t at) {
 
 // What a chunk of the walk gives when the plain lines go on past it.
 constexpr std::size_t kGoOn = ~std::size_t{0};
+
+// `done` moved past the last of the line ends `ends` of the chunk at `base`, if it has one.
+[[gnu::always_inline]] inline std::size_t AfterLastEnd(std::size_t done, std::size_t base, uint64_t ends) {
+  // Lines end in most chunks of plain text and in only some of art: no branch on whether one does.
+  const std::size_t lastEnd = base + kChunk + 1 - static_cast<std::size_t>(std::countl_zero(ends | 1));
+  const std::size_t noEnd = std::size_t{0} - std::size_t{ends == 0};
+  return (done & noEnd) | (lastEnd & ~noEnd);
+}
 
 // Read 64 bytes a step by masks: only the breaks are looked at one by one, and the line length
 // is checked at a chunk's first line end (the chunk's other lines are shorter than 64).
@@ -153,16 +197,28 @@ template <ChunkMarks (*kMark)(const char*)>
     constexpr uint64_t kLastByte = uint64_t{1} << (kChunk - 1);
     if (base + static_cast<std::size_t>(std::countr_zero(ends | kLastByte)) - done > kMaxTextLength) return done;
     if ((ends & full) != 0) return base + static_cast<std::size_t>(std::countr_zero(ends & full)) + 2;
-    const std::size_t lastEnd = base + kChunk + 1 - static_cast<std::size_t>(std::countl_zero(ends | 1));
-    const std::size_t noEnd = std::size_t{0} - std::size_t{ends == 0};
-    done = (done & noEnd) | (lastEnd & ~noEnd);
+    done = AfterLastEnd(done, base, ends);
     return breaks == 0 ? kGoOn : done;
   };
   // First the chunks read in place, with the bytes after them and short of the stretch's end.
   const std::size_t inPlace = std::min({window.size(), text.size() - std::min(text.size(), kLookahead), kLastEnd});
   std::size_t base = 0;
   for (; base + kChunk <= inPlace; base += kChunk) {
-    if (const std::size_t end = step(base, kMark(text.data() + base), 0); end != kGoOn) return end;
+    ChunkMarks marks = kMark(text.data() + base);
+    // A run of chunks with no break, each with a line end: none of its lines is too long, and
+    // only its last line end counts.
+    if (marks.breaks == 0 && marks.crs != 0 && base + kChunk - 1 - done <= kMaxTextLength) {
+      uint64_t ends = 0;
+      do {
+        ends = marks.crs;
+        base += kChunk;
+        if (base + kChunk > inPlace) break;
+        marks = kMark(text.data() + base);
+      } while ((marks.breaks == 0) & (marks.crs != 0));
+      done = base + 1 - static_cast<std::size_t>(std::countl_zero(ends));
+      if (base + kChunk > inPlace) break;
+    }
+    if (const std::size_t end = step(base, marks, 0); end != kGoOn) return end;
   }
   for (; base < window.size(); base += kChunk) {
     // The window's tail, then bytes that mark nothing; a whole chunk has the text after it.
@@ -186,10 +242,15 @@ std::size_t PlainLinesBaseline(std::string_view text) { return WalkPlainLines<Ma
 [[gnu::target("avx2"), gnu::flatten]] std::size_t PlainLinesAvx2(std::string_view text) {
   return WalkPlainLines<MarkChunkAvx2>(text);
 }
+
+[[gnu::target(TVOTE_AVX512_TARGET), gnu::flatten]] std::size_t PlainLinesAvx512(std::string_view text) {
+  return WalkPlainLines<MarkChunkAvx512>(text);
+}
 #endif
 
 std::size_t PlainLines(std::string_view text) {
 #if defined(TVOTE_X86_VECTORS)
+  if (HaveAvx512Vbmi2()) return PlainLinesAvx512(text);
   if (HaveAvx2()) return PlainLinesAvx2(text);
 #endif
   return PlainLinesBaseline(text);

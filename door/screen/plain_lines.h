@@ -16,9 +16,10 @@ inline constexpr std::size_t kStretchLength = 128 * 1024;
 // CR LF. Takes the widest chunk marking the processor has.
 std::size_t PlainLines(std::string_view text);
 
-// The same walk with the build's baseline marking of a chunk, and with the AVX2 one (only
-// where the processor has AVX2).
+// The same walk with the build's baseline marking of a chunk, with the AVX2 one (only where
+// the processor has AVX2), and with the AVX-512 one (only where HaveAvx512Vbmi2()).
 std::size_t PlainLinesBaseline(std::string_view text);
 #if defined(TVOTE_X86_VECTORS)
 std::size_t PlainLinesAvx2(std::string_view text);
+std::size_t PlainLinesAvx512(std::string_view text);
 #endif

@@ -133,6 +133,7 @@ static_assert(std::all_of(kLineUtf8.begin() + kFirstGraphic, kLineUtf8.end(),
 
 struct Utf8Widening {
   static constexpr unsigned kWidth = 3;
+  static constexpr unsigned kBlocksCopiedTogether = 1;
 
   // The `k`th byte of the coding of each glyph (the low seven bits pick it).
   [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __m512i Nth(int k, __m512i bytes) {
@@ -140,8 +141,8 @@ struct Utf8Widening {
                                     _mm512_load_si512(kCodingBytes.nth[k] + 64));
   }
 
-  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static bool Unchanged(__m512i block) {
-    return _mm512_movepi8_mask(block) == 0;
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Changed(__m512i block) {
+    return _mm512_movepi8_mask(block);
   }
 
   [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Code(__m512i& places) {
@@ -150,7 +151,8 @@ struct Utf8Widening {
                                            Nth(0, places), Nth(1, places));
     coded = _mm512_mask_blend_epi8(byte_widening::PlacesNumbered<kWidth>(2), coded, Nth(2, places));
     places = _mm512_mask_mov_epi8(coded, ~glyphs, places);  // ASCII as itself
-    return glyphs & _mm512_test_epi8_mask(places, places);
+    return byte_widening::PlacesNumbered<kWidth>(0) |
+           (glyphs & _mm512_test_epi8_mask(places, places));
   }
 };
 #endif

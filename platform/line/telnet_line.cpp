@@ -216,18 +216,20 @@ constexpr auto kWidenings = [] {
   return {in, out};
 }
 
-// Each byte given two places, both kept for an 0xFF.
+// Each byte given two places, both kept for an 0xFF. In art most blocks of 64 hold one or two.
 struct IacDoubling {
   static constexpr unsigned kWidth = 2;
+  static constexpr unsigned kBlocksCopiedTogether = 2;
 
   [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Iacs(__m512i bytes) {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xFF)));
   }
-  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static bool Unchanged(__m512i block) {
-    return Iacs(block) == 0;
+  [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Changed(__m512i block) {
+    return Iacs(block);
   }
+  // A byte's first place reads as 0xFF, so one comparison finds all kept places.
   [[gnu::target(TVOTE_AVX512_TARGET), gnu::always_inline]] static __mmask64 Code(__m512i& places) {
-    return Iacs(places);
+    return Iacs(_mm512_or_si512(places, _mm512_set1_epi16(0x00FF)));
   }
 };
 #endif

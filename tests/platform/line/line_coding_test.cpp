@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -205,6 +206,46 @@ TEST(LineCodingTest, EveryVectorPathCodesAsTheByteAtATimeDefinition) {
                                             });
       EXPECT_EQ(utf8, ByteAtATime(text, {"UTF-8", false, true, false}))
           << PathName(path) << ", " << CaseName(text);
+      const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
+                                              [path](std::string_view bytes, char* out) {
+                                                return TelnetCodec::PutEscaped(bytes, out, path);
+                                              });
+      EXPECT_EQ(telnet, ByteAtATime(text, {"telnet", false, false, true}))
+          << PathName(path) << ", " << CaseName(text);
+    }
+  }
+}
+
+TEST(LineCodingTest, EveryVectorPathDoublesScattered0xFFAsTheByteAtATimeDefinition) {
+  // Spans of two blocks with no 0xFF, one, a few or many, at the blocks' first and last bytes
+  // and in runs across them; then every length to 200 at random densities, for the tails.
+  std::vector<std::string> texts;
+  const std::vector<std::vector<std::size_t>> placings = {
+      {}, {0}, {63}, {64}, {127}, {5, 70}, {0, 63, 64, 127}, {1, 2, 30, 31, 32, 33, 100},
+      {60, 61, 62, 63, 64, 65, 66}};
+  for (const std::vector<std::size_t>& places : placings) {
+    for (std::size_t size : {128, 192, 256, 300}) {
+      for (std::size_t shift : {0, 64, 128}) {
+        std::string text(size, '\xDB');
+        for (std::size_t at : places) {
+          if (at + shift < size) text[at + shift] = '\xFF';
+        }
+        texts.push_back(text);
+      }
+    }
+  }
+  std::mt19937 random(5);
+  for (std::size_t size = 0; size <= 200; ++size) {
+    for (unsigned percent : {1, 3, 10, 50, 97}) {
+      std::string text(size, '\0');
+      for (char& c : text) {
+        c = random() % 100 < percent ? '\xFF' : static_cast<char>(random() % 255);
+      }
+      texts.push_back(text);
+    }
+  }
+  for (VectorPath path : PathsHere()) {
+    for (const std::string& text : texts) {
       const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
                                               [path](std::string_view bytes, char* out) {
                                                 return TelnetCodec::PutEscaped(bytes, out, path);

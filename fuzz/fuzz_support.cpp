@@ -84,7 +84,8 @@ ScriptedFossil& ResetKit(std::string_view callerKeys) {
   Session.ComPort = 0;
   Session.AnsiGraphics = 1;
   Session.TimeLeft = 60;
-  const DosClock now = ReadDosClock();
+  // Read as the polls read it: the clock of this millisecond, which they share.
+  const DosClock now = DosClockAt(SteadyMs());
   Session.LastMinute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   Session.LastSlot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
   SetExitProcedure(nullptr);

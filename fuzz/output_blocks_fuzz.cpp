@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const uint8_t flags = data[0];
   const std::string_view text = InputText(data + 1, size - 1);
+  // The slot as the door's polls read it: the clock of this millisecond, which they share.
   const auto slot = [] {
-    const DosClock now = ReadDosClock();
+    const DosClock now = DosClockAt(SteadyMs());
     return (now.hour * 60 + now.minute) * 12 + now.second / 5;
   };
   const int before = slot();

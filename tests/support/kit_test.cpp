@@ -39,7 +39,8 @@ void KitTest::StartRemoteSession(uint8_t ansiGraphics) {
   Session.ComPort = 0;
   Session.AnsiGraphics = ansiGraphics;
   Session.TimeLeft = 60;
-  DosClock now = ReadDosClock();
+  // Read as the polls read it: the clock of this millisecond, which they share.
+  const DosClock now = DosClockAt(SteadyMs());
   Session.LastMinute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   Session.LastSlot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
 }

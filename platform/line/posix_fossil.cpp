@@ -26,6 +26,10 @@ constexpr int kPorts = 4;  // COM1 to COM4
 // screen leaves in writes of 128 KiB: each write wakes the caller's end once, and the kernel's
 // cost per write, not per byte, is what smaller writes add.
 constexpr std::size_t kTransmitBufferSize = 256 * 1024;
+// A coding is given room for what the longest coding of a piece could take, a piece at a time:
+// the buffer's room holds what may wait and one piece's coding, and never has to grow.
+constexpr std::size_t kCodedPiece = 32 * 1024;
+constexpr std::size_t kTransmitRoom = kTransmitBufferSize + 3 * kCodedPiece + 16;
 constexpr std::size_t kReadChunk = 4096;
 // Past this many keys not yet taken the line is not read: a flooding caller is held back by the
 // line's own flow control instead of filling the door's memory.
@@ -89,7 +93,7 @@ LineOpening OpenHandedLine(const HandedLine& line, const HandedOver& handedOver)
 }
 
 PosixFossil::PosixFossil(const HandedOver& handedOver, const OutputWaitHooks& waits)
-    : handedOver_(handedOver), waits_(waits) {}
+    : handedOver_(handedOver), waits_(waits), transmit_(kTransmitRoom) {}
 
 PosixFossil::~PosixFossil() {
   if (cleanupHandle_ != 0) ReleasePlatformCleanup(cleanupHandle_);
@@ -207,11 +211,12 @@ void PosixFossil::Encode(std::string_view bytes) {
   clearHome_.Pass(bytes, [this](std::string_view run) {
     if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(run)) {
       SendStraight({&run, 1});
-    } else if (utf8_) {
-      transmit_.Filled(PutCp437AsUtf8(run, transmit_.Room(Cp437AsUtf8Room(run.size()))));
-    } else if (telnet_) {
-      transmit_.Filled(
-          TelnetCodec::PutEscaped(run, transmit_.Room(TelnetCodec::EscapedRoom(run.size()))));
+    } else if (utf8_ || telnet_) {
+      for (std::size_t at = 0; at < run.size(); at += kCodedPiece) {
+        const std::string_view piece = run.substr(at, kCodedPiece);
+        transmit_.Filled(utf8_ ? PutCp437AsUtf8(piece, transmit_.Room(Cp437AsUtf8Room(piece.size())))
+                               : TelnetCodec::PutEscaped(piece, transmit_.Room(TelnetCodec::EscapedRoom(piece.size()))));
+      }
     } else {
       transmit_.Append(run);
     }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+TransmitBuffer::TransmitBuffer(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+
 void TransmitBuffer::Sent(std::size_t count) {
   begin_ += std::min(count, size());
   if (begin_ == end_) Clear();
 }
 
 char* TransmitBuffer::Room(std::size_t count) {
-  if (capacity_ - end_ < count && begin_ > 0) {
+  // What a short write leaves moves to the front when room runs out, or once more has been sent
+  // before it than waits: the bytes stay on the pages already in use.
+  if (begin_ > 0 && (capacity_ - end_ < count || begin_ >= size())) {
     std::memmove(data_.get(), data_.get() + begin_, size());
     end_ -= begin_;
     begin_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The bytes coded for the caller's line and not yet written: coded straight into the room at
-// its end and written from its start, what a short write leaves moved only when room runs out.
+// its end and written from its start, what a short write leaves moved to the front when room
+// runs out or when it is less than what was written before it.
 
 #include <cstddef>
 #include <memory>
@@ -8,6 +9,9 @@
 
 class TransmitBuffer {
  public:
+  // Room for `capacity` bytes taken at once: a buffer that grows copies what waits into fresh
+  // memory, every page of which is touched anew.
+  explicit TransmitBuffer(std::size_t capacity = 0);
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
   std::string_view Waiting() const { return {data_.get() + begin_, size()}; }

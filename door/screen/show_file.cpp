@@ -277,7 +277,7 @@ class GatheredBytes {
  private:
   void Grow(std::size_t more) {
     const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + more});
-    auto bytes = std::make_unique<char[]>(capacity);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);  // pages touched only as the block fills
     if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     capacity_ = capacity;

@@ -566,6 +566,13 @@ void ShowBlock(ScreenLines& lines, ShownOutput& shown, std::string_view block) {
       }
       // A line whose CR and the byte after it are in this block is shown from the block.
       if (const std::size_t end = FindMarked(kLineEnds, block); end + 1 < block.size() && block[end] == kCr) {
+        // A clear that starts a line no longer than a line may be: the rest of the line shows as
+        // it would after the clear, so it is read as the start of the next.
+        if (end <= kMaxTextLength && IsAnsiClear(block)) {
+          ShowClear(shown);
+          block.remove_prefix(kAnsiClear.size());
+          continue;
+        }
         ShowLine(shown, block.substr(0, std::min(end, kMaxTextLength)));
         block.remove_prefix(end + (block[end + 1] == kLf ? 2 : 1));
         FlushWhenLarge(shown);

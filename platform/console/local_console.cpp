@@ -141,14 +141,15 @@ void GiveUpTranscript(ConsoleState& c) {
                   " seconds; the local transcript is given up");
 }
 
-// Holds the door until the transcript has left, as a full line holds it, the session polled
-// meanwhile (which may end the run). A hang-up signal or the caller's line hanging up ends the
-// hold, and the run ends at the door's next poll; a transcript that takes nothing for the
-// give-up time is given up; once the run has ended, the hold is bounded as the line's is.
-void SendTranscript(ConsoleState& c) {
+// Holds the door until less than `leftBelow` of the transcript waits (by default, until it has
+// all left), as a full line holds it, the session polled meanwhile (which may end the run). A
+// hang-up signal or the caller's line hanging up ends the hold, and the run ends at the door's
+// next poll; a transcript that takes nothing for the give-up time is given up; once the run has
+// ended, the hold is bounded as the line's is.
+void SendTranscript(ConsoleState& c, std::size_t leftBelow = 1) {
   for (;;) {
     WriteWhatFits(c);
-    if (c.transcriptSent == c.transcript.size() || c.transcriptBroken || c.runEnding) return;
+    if (c.transcript.size() - c.transcriptSent < leftBelow || c.transcriptBroken || c.runEnding) return;
     if (SteadyMs() - c.stalledSinceMs >= kTranscriptGiveUpMs) {
       GiveUpTranscript(c);
       return;
@@ -164,8 +165,8 @@ void SendTranscript(ConsoleState& c) {
 }
 
 // A large write, or one that brings what waits to a block, leaves at once, from the caller's
-// bytes as far as standard output takes them; once a block has waited, the door is held until it
-// has left.
+// bytes as far as standard output takes them; once a block has waited, the door is held until
+// less than a block waits, and makes what it shows next while the reader takes the rest.
 void WriteTranscript(ConsoleState& c, std::string_view bytes) {
   const std::size_t waiting = c.transcript.size() - c.transcriptSent;
   if (c.mode != LocalConsoleMode::Transcript ||
@@ -174,7 +175,7 @@ void WriteTranscript(ConsoleState& c, std::string_view bytes) {
     return;
   }
   WriteWhatFits(c, bytes);
-  if (waiting + bytes.size() >= kTranscriptBlock) SendTranscript(c);
+  if (waiting + bytes.size() >= kTranscriptBlock) SendTranscript(c, kTranscriptBlock);
 }
 
 bool IsNullDevice(const struct stat& out) {

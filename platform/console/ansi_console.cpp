@@ -1023,6 +1023,24 @@ std::size_t PlainRestart(std::string_view bytes) {
   return RestartPoint(bytes, 0, bytes.size(), kRowsToTheLastRow + kRowsPassingTheScreen);
 }
 
+namespace {
+
+// The parser's states from `state` over the bytes from `at` on until it reaches the ground state
+// or the bytes end; returns where it stopped. `saves` becomes Maybe if a cursor save is carried out.
+std::size_t StatesUntilGround(int& state, std::string_view bytes, std::size_t at, CursorSaves& saves) {
+  while (at < bytes.size() && state != kGround) {
+    const auto b = static_cast<uint8_t>(bytes[at]);
+    const Transition t = kStateTable[state][b];
+    if (t.action == Action::Dispatch && kCsiTable[b] == SaveCursor) saves = CursorSaves::Maybe;
+    // A byte that abandons a sequence is read again in the ground state.
+    if (t.action != Action::AbandonEscape && t.action != Action::AbandonCsi) ++at;
+    state = t.next;
+  }
+  return at;
+}
+
+}  // namespace
+
 bool SequenceOpenAfter(int& state, std::string_view bytes) {
   // Every ESC starts a sequence whatever came before it: the state at the end is the one the
   // last ESC and the bytes after it leave.
@@ -1032,13 +1050,8 @@ bool SequenceOpenAfter(int& state, std::string_view bytes) {
     state = kEscape;
   }
   // Only an ESC leaves the ground state, and none comes after `at`.
-  while (at < bytes.size() && state != kGround) {
-    const Transition t = kStateTable[state][static_cast<uint8_t>(bytes[at])];
-    const bool abandoned = t.action == Action::AbandonEscape || t.action == Action::AbandonCsi;
-    // A byte that abandons a sequence is read again in the ground state.
-    if (!abandoned) ++at;
-    state = t.next;
-  }
+  CursorSaves saves = CursorSaves::None;
+  StatesUntilGround(state, bytes, at, saves);
   return state != kGround;
 }
 
@@ -1047,14 +1060,7 @@ std::optional<SequencesRead> ReadFewSequences(std::string_view bytes, std::size_
   for (std::size_t at = firstEscape, n = 0; at < bytes.size(); ++n) {
     if (n == static_cast<std::size_t>(most)) return std::nullopt;
     int state = kEscape;
-    for (++at; at < bytes.size() && state != kGround;) {
-      const auto b = static_cast<uint8_t>(bytes[at]);
-      const Transition t = kStateTable[state][b];
-      if (t.action == Action::Dispatch && kCsiTable[b] == SaveCursor) read.saves = CursorSaves::Maybe;
-      // A byte that abandons a sequence is read again in the ground state.
-      if (t.action != Action::AbandonEscape && t.action != Action::AbandonCsi) ++at;
-      state = t.next;
-    }
+    at = StatesUntilGround(state, bytes, at + 1, read.saves);
     read.state = state;
     const void* const next = std::memchr(bytes.data() + at, '\x1b', bytes.size() - at);
     if (state != kGround || next == nullptr) break;

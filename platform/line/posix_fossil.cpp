@@ -29,7 +29,8 @@ constexpr std::size_t kTransmitBufferSize = 256 * 1024;
 // A coding is given room for what the longest coding of a piece could take, a piece at a time:
 // the buffer's room holds what may wait and one piece's coding, and never has to grow.
 constexpr std::size_t kCodedPiece = 32 * 1024;
-constexpr std::size_t kTransmitRoom = kTransmitBufferSize + 3 * kCodedPiece + 16;
+constexpr std::size_t kTransmitRoom =
+    kTransmitBufferSize + std::max(Cp437AsUtf8Room(kCodedPiece), TelnetCodec::EscapedRoom(kCodedPiece));
 constexpr std::size_t kReadChunk = 4096;
 // Past this many keys not yet taken the line is not read: a flooding caller is held back by the
 // line's own flow control instead of filling the door's memory.
@@ -182,7 +183,7 @@ void PosixFossil::Decode(std::string_view raw) {
 }
 
 void PosixFossil::Encode(std::string_view bytes) {
-  if (bytes.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(bytes)) {
+  if (GoesStraight(bytes)) {
     // The coding leaves the whole block as it is: its runs and the home after each clear go out
     // together, unless a screen of clears cuts them too short to be worth a write.
     std::array<std::string_view, kStraightRuns> runs;
@@ -209,7 +210,7 @@ void PosixFossil::Encode(std::string_view bytes) {
   // when the coding leaves a long run as it is. UTF-8 never holds an 0xFF, so on a UTF-8 line
   // telnet has nothing to double.
   clearHome_.Pass(bytes, [this](std::string_view run) {
-    if (run.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(run)) {
+    if (GoesStraight(run)) {
       SendStraight({&run, 1});
     } else if (utf8_ || telnet_) {
       for (std::size_t at = 0; at < run.size(); at += kCodedPiece) {
@@ -229,15 +230,20 @@ void PosixFossil::SendStraight(std::span<const std::string_view> runs) {
   const std::size_t count = std::min(runs.size(), kStraightRuns);
   std::copy_n(runs.begin(), count, parts.begin() + 1);
   std::size_t taken = WriteWhatFits(std::span<const std::string_view>(parts.data(), 1 + count));
-  // Only what the line does not take is copied to wait, after what waited before it.
+  // Only what the line does not take is copied to wait, after what waited before it; runs
+  // beyond one write's parts wait whole.
   const std::size_t fromWaiting = std::min(taken, parts[0].size());
   transmit_.Sent(fromWaiting);
   taken -= fromWaiting;
-  for (const std::string_view run : runs.first(count)) {
+  for (const std::string_view run : runs) {
     const std::size_t sent = std::min(taken, run.size());
     taken -= sent;
     transmit_.Append(run.substr(sent));
   }
+}
+
+bool PosixFossil::GoesStraight(std::string_view bytes) const {
+  return bytes.size() >= kStraightRun && !lineGone_ && !writeFailed_ && LeftAsItIs(bytes);
 }
 
 bool PosixFossil::LeftAsItIs(std::string_view run) const {
@@ -275,12 +281,14 @@ void PosixFossil::ReadAvailable() {
 }
 
 std::size_t PosixFossil::WriteWhatFits(std::span<const std::string_view> parts) {
+  constexpr std::size_t kParts = 1 + kStraightRuns;
+  parts = parts.first(std::min(parts.size(), kParts));  // one write's parts at most
   std::size_t total = 0;
   for (const std::string_view part : parts) total += part.size();
   std::size_t taken = 0;
   while (taken < total && !lineGone_ && !writeFailed_) {
     const int fd = line_->OutputFd();
-    GatheredParts gathered = GatherParts<1 + kStraightRuns>(parts, taken, total);
+    GatheredParts gathered = GatherParts<kParts>(parts, taken, total);
     msghdr message{};
     message.msg_iov = gathered.parts.data();
     message.msg_iovlen = static_cast<std::size_t>(gathered.count);

@@ -62,10 +62,11 @@ class PosixFossil : public FossilDriver {
   uint8_t Receive();
   void ReadAvailable();
   void FlushAvailable();  // writes what the line takes without waiting
-  // Writes what the line takes of `parts` in turn without waiting; how much it took.
+  // Writes what the line takes of `parts` in turn (as many as one write takes) without waiting;
+  // how much it took.
   std::size_t WriteWhatFits(std::span<const std::string_view> parts);
-  // Writes `runs` (at most kStraightRuns) after what waits, from the door's bytes as far as the
-  // line takes them; the rest waits after it.
+  // Writes `runs` after what waits, from the door's bytes as far as the line takes them (in one
+  // write, of its first runs); the rest waits after it.
   void SendStraight(std::span<const std::string_view> runs);
   // Sleeps until the line may take bytes, at most timeoutMs and never past the send bound.
   void WaitUntilWritable(long long timeoutMs);
@@ -73,6 +74,8 @@ class PosixFossil : public FossilDriver {
   void Decode(std::string_view raw);
   void Encode(std::string_view bytes);       // the door's bytes, coded for the line
   bool LeftAsItIs(std::string_view run) const;  // the line's coding leaves `run` unchanged
+  // `bytes` are long enough, and the line is there and left them as they are, to go straight out.
+  bool GoesStraight(std::string_view bytes) const;
 
   HandedOver handedOver_;
   OutputWaitHooks waits_;

@@ -197,6 +197,15 @@ const std::vector<std::string>& StepTexts() {
   return texts;
 }
 
+// `text` doubled on `path` is what the byte-at-a-time definition gives.
+void ExpectTelnetAsDefinition(VectorPath path, const std::string& text) {
+  const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
+                                          [path](std::string_view bytes, char* out) {
+                                            return TelnetCodec::PutEscaped(bytes, out, path);
+                                          });
+  EXPECT_EQ(telnet, ByteAtATime(text, {"telnet", false, false, true})) << PathName(path) << ", " << CaseName(text);
+}
+
 TEST(LineCodingTest, EveryVectorPathCodesAsTheByteAtATimeDefinition) {
   for (VectorPath path : PathsHere()) {
     for (const std::string& text : StepTexts()) {
@@ -206,12 +215,7 @@ TEST(LineCodingTest, EveryVectorPathCodesAsTheByteAtATimeDefinition) {
                                             });
       EXPECT_EQ(utf8, ByteAtATime(text, {"UTF-8", false, true, false}))
           << PathName(path) << ", " << CaseName(text);
-      const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
-                                              [path](std::string_view bytes, char* out) {
-                                                return TelnetCodec::PutEscaped(bytes, out, path);
-                                              });
-      EXPECT_EQ(telnet, ByteAtATime(text, {"telnet", false, false, true}))
-          << PathName(path) << ", " << CaseName(text);
+      ExpectTelnetAsDefinition(path, text);
     }
   }
 }
@@ -246,12 +250,7 @@ TEST(LineCodingTest, EveryVectorPathDoublesScattered0xFFAsTheByteAtATimeDefiniti
   }
   for (VectorPath path : PathsHere()) {
     for (const std::string& text : texts) {
-      const std::string telnet = StoredWithin(text, TelnetCodec::EscapedRoom(text.size()),
-                                              [path](std::string_view bytes, char* out) {
-                                                return TelnetCodec::PutEscaped(bytes, out, path);
-                                              });
-      EXPECT_EQ(telnet, ByteAtATime(text, {"telnet", false, false, true}))
-          << PathName(path) << ", " << CaseName(text);
+      ExpectTelnetAsDefinition(path, text);
     }
   }
 }
